@@ -1,0 +1,63 @@
+#include "logcapture.h"
+
+#include <QMutexLocker>
+
+namespace {
+LogCapture* active = nullptr;
+}
+
+LogCapture::LogCapture()
+{
+    active = this;
+    previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previous);
+    active = nullptr;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    LogCapture* self = active;
+    if (!self)
+        return;
+    {
+        QMutexLocker lock(&self->mutex);
+        self->recorded.append(msg);
+    }
+    if (self->previous)
+        self->previous(type, context, msg);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&mutex);
+    return recorded;
+}
+
+int LogCapture::count(const QString& fragment) const
+{
+    QMutexLocker lock(&mutex);
+    int n = 0;
+    for (const QString& line : recorded)
+        n += line.contains(fragment) ? 1 : 0;
+    return n;
+}
+
+int LogCapture::indexOf(const QString& fragment, int from) const
+{
+    QMutexLocker lock(&mutex);
+    for (int i = qMax(0, from); i < recorded.size(); ++i) {
+        if (recorded.at(i).contains(fragment))
+            return i;
+    }
+    return -1;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&mutex);
+    recorded.clear();
+}

@@ -1,0 +1,4 @@
+#ifndef DOCKHANDLERS_H
+#define DOCKHANDLERS_H
+
+#endif

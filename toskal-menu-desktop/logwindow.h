@@ -1,0 +1,4 @@
+#ifndef LOGWINDOW_H
+#define LOGWINDOW_H
+
+#endif

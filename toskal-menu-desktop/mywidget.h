@@ -1,0 +1,4 @@
+#ifndef MYWIDGET_H
+#define MYWIDGET_H
+
+#endif

@@ -1,0 +1,7 @@
+#include "evector.h"
+
+EVector::EVector(double x, double y)
+    : x(x)
+    , y(y)
+{
+}

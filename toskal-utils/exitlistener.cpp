@@ -1,0 +1,1 @@
+#include "exitlistener.h"

@@ -1,0 +1,4 @@
+#ifndef EXITLISTENER_H
+#define EXITLISTENER_H
+
+#endif

@@ -1,0 +1,5 @@
+#include "macmanager.h"
+
+void MacManager::runOnStartup(bool) {}
+void MacManager::showDockIcon() {}
+void MacManager::moveWindowsAboveDockAndMenuBar() {}

@@ -1,0 +1,4 @@
+#ifndef NOTALINESDKHELPER_H
+#define NOTALINESDKHELPER_H
+
+#endif

@@ -1,0 +1,1 @@
+#include "oshelper.h"

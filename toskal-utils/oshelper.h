@@ -1,0 +1,4 @@
+#ifndef OSHELPER_H
+#define OSHELPER_H
+
+#endif

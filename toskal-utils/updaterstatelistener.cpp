@@ -1,0 +1,1 @@
+#include "updaterstatelistener.h"
