@@ -1,1 +1,6 @@
 #include "dockhandlers.h"
+
+bool setupDockClickHandler()
+{
+    return false;
+}
