@@ -1,6 +1,51 @@
 #include "filehelper.h"
 
-void FileHelper::cleanWorkingDirectory() {}
-bool FileHelper::fileExists(const char*) { return false; }
-void FileHelper::cleanToskalCalibFiles() {}
-QString FileHelper::workingDirectory() { return QStringLiteral("Toskal"); }
+#include "globalsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <fstream>
+
+void FileHelper::cleanWorkingDirectory()
+{
+    const QString directory = workingDirectory();
+    // These two lines go to standard output directly, not through the log.
+    std::printf("directory %s \n", directory.toUtf8().constData());
+    if (!QFileInfo(directory).isDir()) {
+        std::printf("creating directory \n");
+        QDir().mkdir(directory);
+    }
+    std::fflush(stdout);
+
+    for (const char* pipeName : {"fifo1", "fifo2", "refifo"})
+        QFile::remove(directory + QDir::separator() + QLatin1String(pipeName));
+}
+
+bool FileHelper::fileExists(const char* path)
+{
+    if (!path)
+        return false;
+    std::ifstream file(path);
+    return file.good();
+}
+
+void FileHelper::cleanToskalCalibFiles()
+{
+    GS* settings = GS::instance();
+    for (const std::string* path : {&settings->stylusIniPath, &settings->fingerIniPath}) {
+        if (fileExists(path->c_str()))
+            std::remove(path->c_str());
+    }
+}
+
+QString FileHelper::workingDirectory()
+{
+    // The first existing documents directory, with its trailing "/".
+    const QString documents =
+        QStandardPaths::locate(QStandardPaths::DocumentsLocation, QString(), QStandardPaths::LocateDirectory);
+    return documents + QStringLiteral("Toskal");
+}
