@@ -1,4 +1,35 @@
 #ifndef LOGWINDOW_H
 #define LOGWINDOW_H
 
-#endif
+#include <QQmlApplicationEngine>
+#include <QString>
+
+class QWidget;
+
+// A tool window that lists the application's log lines. The text lives in its
+// own scene ("qrc:/qml/LogWindow.qml"); the operations call the scene's root
+// functions by name.
+class LogWindow : public QQmlApplicationEngine
+{
+    Q_OBJECT
+public:
+    // The most recent lines kept; older ones are dropped from the top, so an
+    // application that runs for days keeps a window of bounded size.
+    static constexpr int maximumLines = 10000;
+
+    // The argument is not used: the window is a top-level window of its own.
+    explicit LogWindow(QWidget* parent = nullptr);
+
+    // Appends text as a line of its own. May be called from any thread: the
+    // text is handed to the window's thread and appended there later.
+    void appendText(QString text);
+    void show();
+    void hide();
+    // Must be called on the window's thread.
+    bool isVisible();
+
+private:
+    QObject* root() const;
+};
+
+#endif // LOGWINDOW_H

@@ -1,7 +1,101 @@
+#include "dockhandlers.h"
+#include "filehelper.h"
+#include "globalsettings.h"
+#include "macmanager.h"
+#include "mainwindow.h"
+#include "messagehandler.h"
+#include "runguard.h"
+#include "sdkhelper.h"
+
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace
+{
+
+// The path the program was started by. A bare name was found through the
+// program search, so it says nothing about where the program lies; the
+// running executable then stands in for it.
+QString startedPath(const char* argv0)
+{
+    const QString path = QString::fromLocal8Bit(argv0);
+    if (path.contains(QLatin1Char('/')))
+        return path;
+    const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return running.isEmpty() ? path : running;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Line by line, so that a pipe, a file or the journal gets every log line
+    // at once and the last lines before a crash are not lost in a buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+    Q_INIT_RESOURCE(res);
+
+    // The plug-ins lie in the bundle: <bundle>/Contents/MacOS/<program> and
+    // <bundle>/Contents/PlugIns.
+    QDir pluginDir(startedPath(argc > 0 ? argv[0] : ""));
+    if (pluginDir.cdUp() && pluginDir.cdUp() && pluginDir.cd(QStringLiteral("PlugIns"))) {
+        QCoreApplication::setLibraryPaths(QStringList{pluginDir.absolutePath()});
+    } else {
+        // Started outside a bundle (for example straight from a build
+        // folder): the toolkit's own plug-ins serve just as well.
+        qWarning().noquote() << "No plug-in folder" << pluginDir.absoluteFilePath(QStringLiteral("PlugIns"))
+                             << "beside the program, keeping the default plug-in path";
+    }
+    qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
+
     QApplication app(argc, argv);
-    return 0;
+    // The application ends only through its own exit (tray menu, window menu,
+    // dock), never because its last visible window went away.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.59"));
+
+    GS* settings = GS::instance();
+
+    RunGuard guard(settings->runGuardKey);
+    if (!guard.tryToRun()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                              QStringLiteral("Toskal application is already running."), QMessageBox::Ok,
+                              QMessageBox::NoButton);
+        return 0;
+    }
+
+    qInstallMessageHandler(myMessageOutput);
+
+    qDebug() << "Start toskal-main";
+    qDebug() << "Create MainWindow";
+
+    int result = 0;
+    {
+        const QString openText = QStringLiteral("Open");
+        const QString exitText = QStringLiteral("Exit");
+        const QString versionText = QStringLiteral("1.4.59");
+
+        FileHelper::cleanWorkingDirectory();
+
+        // Never deleted: it lives as long as the process.
+        mainWindow = new MainWindow(openText, exitText, versionText);
+
+        MacManager::showDockIcon();
+        setupDockClickHandler();
+
+        qDebug() << "Run Toskal";
+
+        SdkHelper::instance(nullptr)->startToskal();
+
+        result = QApplication::exec();
+    }
+    return result;
 }

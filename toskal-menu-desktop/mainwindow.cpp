@@ -1,1 +1,521 @@
 #include "mainwindow.h"
+
+#include "globalsettings.h"
+#include "linuxtrayiconmanager.h"
+#include "logwindow.h"
+#include "macmanager.h"
+#include "mywidget.h"
+#include "resolutionchangenotifier.h"
+#include "sdkhelper.h"
+#include "statuslistener.h"
+#include "workerthread.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDebug>
+#include <QFile>
+#include <QIcon>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QOperatingSystemVersion>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <cstdio>
+
+std::atomic<MainWindow*> mainWindow{nullptr};
+
+namespace
+{
+
+// Lines kept for the log window until the user first opens it.
+constexpr std::size_t pendingLogLimit = LogWindow::maximumLines;
+
+bool isWindows8OrLater()
+{
+    // Compares as false on any other kind of system.
+    return QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8;
+}
+
+void startProgram(const char* name)
+{
+    // By bare name: the program search of the system decides which file runs.
+    QProcess::startDetached(QString::fromLatin1(name), QStringList());
+}
+
+} // namespace
+
+MainWindow::MainWindow(QString, QString exitText, QString versionText)
+    : QQuickView(static_cast<QWindow*>(nullptr))
+{
+    GS* settings = GS::instance();
+    isCalibrationPaused = false;
+    backgroundMessageShown = false;
+    isQuitting = false;
+    autoStartEnabled = settings->autoStart;
+
+    sdkHelper = SdkHelper::instance(this);
+
+    rootContext()->setContextProperty(QStringLiteral("sdk"), sdkHelper);
+    rootContext()->setContextProperty(QStringLiteral("mainwindow"), this);
+    rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
+
+    setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
+
+    messageTitle = QStringLiteral("Toskal");
+    linuxTrayIconManager = nullptr;
+
+    isUnity = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower() == QLatin1String("unity");
+
+    if (!isUnity) {
+        trayIcon = new QSystemTrayIcon(this);
+        trayIcon->setIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")));
+        trayIcon->show();
+
+        trayIconMenu = new QMenu();
+        auto* trayExitAction = new QAction(exitText, this);
+        connect(trayExitAction, SIGNAL(triggered()), this, SLOT(exitApp()));
+        trayIconMenu->addAction(trayExitAction);
+        trayIcon->setContextMenu(trayIconMenu);
+
+        connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+                SLOT(onTrayIconClicked(QSystemTrayIcon::ActivationReason)));
+        connect(trayIcon, SIGNAL(messageClicked()), this, SLOT(showWindow()));
+    }
+
+    if (settings->autoStart) {
+        qDebug() << "Autostart is enabled";
+        // The toggle turns it back on, so the login item is registered again.
+        autoStartEnabled = false;
+        toggleAutoStart();
+    }
+
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("isGreaterEqualsWin8", isWindows8OrLater());
+        root->setProperty("isTouch", settings->inputMode == 0);
+        root->setProperty("versionText", versionText);
+        root->setProperty("isAutoStart", settings->autoStart);
+        if (settings->cpuState == 2)
+            root->setProperty("isKeepACpuRunning", true);
+        else if (settings->cpuState == 1)
+            root->setProperty("isDisableCpuIdle", true);
+        connect(root, SIGNAL(windowClosing()), this, SLOT(onClosing()));
+    }
+
+    QWidget* container = QWidget::createWindowContainer(this);
+    container->setMinimumSize(size());
+    windowWidget = new MyWidget();
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, windowWidget);
+    layout->addWidget(container, 0, Qt::Alignment());
+    windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
+    windowWidget->show();
+
+    createActions();
+    menuBar = new QMenuBar(nullptr);
+    createMenus();
+    layout->setMenuBar(menuBar);
+    // Lay the menu bar out first, so the size that is fixed includes it.
+    layout->activate();
+    windowWidget->setFixedSize(windowWidget->size());
+
+    connect(windowWidget, SIGNAL(closeWindow(QCloseEvent*)), this, SLOT(onClosing()));
+
+    if (settings->pointerMode != 0) {
+        qDebug() << "Multi pointer mode ";
+        setPointerMode(false);
+    } else {
+        qDebug() << " single pointer mode ";
+        setPointerMode(true);
+    }
+
+    setCpuState();
+
+    connect(ResolutionChangeNotifier::instance(), SIGNAL(resolutionChanged(int, int)), this,
+            SLOT(onResolutionChanged(int, int)));
+    isWindowVisible = true;
+
+    connect(StatusListener::instance(), SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+    connect(sdkHelper, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("isGreaterEqualsWin8", isWindows8OrLater());
+        root->setProperty("status", 1);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    MainWindow* self = this;
+    mainWindow.compare_exchange_strong(self, nullptr);
+    qDebug() << "quiting mainwindow";
+}
+
+void MainWindow::createActions()
+{
+    exitAct = new QAction(tr("&Exit"), windowWidget);
+    connect(exitAct, SIGNAL(triggered()), this, SLOT(exitApp()));
+
+    hideAct = new QAction(tr("&Hide"), windowWidget);
+    connect(hideAct, SIGNAL(triggered()), this, SLOT(onClosing()));
+
+    resetAct = new QAction(tr("&Reset"), windowWidget);
+    connect(resetAct, SIGNAL(triggered()), this, SLOT(resetCalibration()));
+
+    singleInputAct = new QAction(tr("&Single Input"), windowWidget);
+    singleInputAct->setCheckable(true);
+    connect(singleInputAct, SIGNAL(triggered()), this, SLOT(singlePointerMode()));
+
+    multiInputAct = new QAction(tr("&Multi Input"), windowWidget);
+    multiInputAct->setCheckable(true);
+    connect(multiInputAct, SIGNAL(triggered()), this, SLOT(multiPointerMode()));
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = new QMenu(QStringLiteral("File"));
+    fileMenu->addAction(hideAct);
+    fileMenu->addAction(exitAct);
+    menuBar->addMenu(fileMenu);
+
+    calibrationMenu = new QMenu(QStringLiteral("Calibration"));
+    calibrationMenu->addAction(resetAct);
+    menuBar->addMenu(calibrationMenu);
+
+    // Built and kept in step with the pointer mode, but offered nowhere.
+    inputMenu = new QMenu(QStringLiteral("Input"));
+    inputMenu->addAction(singleInputAct);
+    inputMenu->addAction(multiInputAct);
+}
+
+// Window, status and notifications
+
+void MainWindow::exitApp()
+{
+    if (trayIcon)
+        trayIcon->hide();
+    enableProcessorIdleMode();
+    isQuitting = true;
+    qDebug() << "Quit Toskal clicked";
+    hide();
+    QCoreApplication::quit();
+}
+
+void MainWindow::onStatusChanged(int id)
+{
+    qDebug() << "status" << id;
+    if (id == -14 || id == -6)
+        showMessage(tr("Toskal not calibrated. Please Calibrate!"));
+    if (QQuickItem* root = rootObject())
+        root->setProperty("status", id);
+    showWindow();
+    sdkHelper->resetLastAction();
+}
+
+void MainWindow::onTrayIconClicked(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger)
+        showWindow();
+}
+
+void MainWindow::slotAppQuitting()
+{
+    std::fputs("quitting\n", stdout);
+    hide();
+}
+
+void MainWindow::showMessage(QString text)
+{
+    if (!isUnity) {
+        if (trayIcon)
+            trayIcon->showMessage(messageTitle, text, QSystemTrayIcon::Information, 5000);
+    } else if (linuxTrayIconManager) {
+        QByteArray title = messageTitle.toUtf8();
+        QByteArray body = text.toUtf8();
+        linuxTrayIconManager->createNotification(title.data(), body.data());
+    }
+}
+
+void MainWindow::hideMessage()
+{
+    if (!isUnity && trayIcon) {
+        trayIcon->hide();
+        trayIcon->show();
+    }
+}
+
+void MainWindow::showWindow()
+{
+    show();
+}
+
+void MainWindow::hideWindow()
+{
+    hide();
+}
+
+void MainWindow::show()
+{
+    isWindowVisible = true;
+    windowWidget->show();
+}
+
+void MainWindow::hide()
+{
+    isWindowVisible = false;
+    windowWidget->hide();
+}
+
+void MainWindow::onClosing()
+{
+    if (isQuitting)
+        return;
+    hide();
+    if (!backgroundMessageShown) {
+        const QString productType = QSysInfo::productType();
+        qDebug() << productType;
+        // Older toolkits name the system "osx", newer ones "macos".
+        const bool isMac = productType == QLatin1String("osx") || productType == QLatin1String("macos");
+        showMessage(tr("Running in background, you can open and quit the window from the ") +
+                    (isMac ? tr("menubar.") : tr("icon-tray.")));
+    }
+    backgroundMessageShown = true;
+}
+
+void MainWindow::setPointerMode(bool isSinglePointer)
+{
+    isSinglePointerMode = isSinglePointer;
+    singleInputAct->setChecked(isSinglePointer);
+    multiInputAct->setChecked(!isSinglePointer);
+}
+
+QString MainWindow::os()
+{
+    return QStringLiteral("mac");
+}
+
+// User commands
+
+void MainWindow::startAutoCalibration()
+{
+    if (QQuickItem* root = rootObject())
+        root->setProperty("isLoading", true);
+    sdkHelper->trigger(SdkHelper::AutoCalibration);
+}
+
+void MainWindow::startManualCalibration()
+{
+    QFile::remove(QString::fromStdString(GS::instance()->mcCachePath));
+    if (QQuickItem* root = rootObject())
+        root->setProperty("isLoading", true);
+    sdkHelper->trigger(SdkHelper::ManualCalibration);
+}
+
+void MainWindow::openSensorViewer()
+{
+    sdkHelper->trigger(SdkHelper::SensorViewer);
+}
+
+void MainWindow::startParallaxCorrection()
+{
+    sdkHelper->trigger(SdkHelper::ParallaxCorrection);
+}
+
+void MainWindow::calibrateScanrail()
+{
+    sdkHelper->trigger(SdkHelper::ScanrailCalibration);
+}
+
+void MainWindow::offsetCorrection()
+{
+    sdkHelper->trigger(SdkHelper::OffsetCorrection);
+}
+
+void MainWindow::resetCalibration()
+{
+    QQuickItem* root = rootObject();
+    const int status = root ? root->property("status").toInt() : -99;
+    if (status == -1 || status == -12)
+        return;
+    sdkHelper->trigger(SdkHelper::ResetCalibration);
+    onStatusChanged(-6);
+}
+
+void MainWindow::pauseResumeCalibration()
+{
+    qDebug() << "pause resume";
+    isCalibrationPaused = !isCalibrationPaused;
+    if (QQuickItem* root = rootObject())
+        root->setProperty("pauseCalib", isCalibrationPaused);
+    sdkHelper->trigger(SdkHelper::PauseResumeCalibration);
+    showMessage(isCalibrationPaused ? tr("Calibration is paused! Mouse/Touch will not work")
+                                    : tr("Calibration resumed"));
+}
+
+void MainWindow::singlePointerMode()
+{
+    isSinglePointerMode = true;
+    setPointerMode(true);
+    showMessage(tr("Single Input(Mouse) mode is active"));
+    sdkHelper->trigger(SdkHelper::SinglePointerMode);
+}
+
+void MainWindow::multiPointerMode()
+{
+    isSinglePointerMode = false;
+    showMessage(tr("Multi Input (Touch) mode is active"));
+    setPointerMode(false);
+    sdkHelper->trigger(SdkHelper::MultiPointerMode);
+}
+
+// Desktop resolution
+
+void MainWindow::onResolutionChanged(int, int)
+{
+    if (isWindowVisible) {
+        // Brings the window back on the changed desktop.
+        hideWindow();
+        showWindow();
+    }
+    if (QQuickItem* root = rootObject())
+        QMetaObject::invokeMethod(root, "checkAspectRatio");
+}
+
+// Autostart
+
+void MainWindow::toggleAutoStart()
+{
+    qDebug() << "auto Start clicked";
+    autoStartEnabled = !autoStartEnabled;
+    if (QQuickItem* root = rootObject())
+        root->setProperty("isAutoStart", autoStartEnabled);
+    MacManager::runOnStartup(autoStartEnabled);
+    GS* settings = GS::instance();
+    settings->autoStart = autoStartEnabled;
+    settings->saveUserSettings();
+}
+
+// Processor modes
+
+void MainWindow::toggleProcessorIdleMode()
+{
+    GS* settings = GS::instance();
+    const int state = settings->cpuState;
+    if (state == 0 || state == 2)
+        settings->cpuState = 1;
+    else if (state == 1)
+        settings->cpuState = 0;
+    setCpuState();
+    settings->saveUserSettings();
+}
+
+void MainWindow::toggleKeepACpuAwake()
+{
+    GS* settings = GS::instance();
+    const int state = settings->cpuState;
+    if (state == 0 || state == 1)
+        settings->cpuState = 2;
+    else if (state == 2)
+        settings->cpuState = 0;
+    setCpuState();
+    settings->saveUserSettings();
+}
+
+void MainWindow::setCpuState()
+{
+    switch (GS::instance()->cpuState.load()) {
+    case 1:
+        qDebug() << " Disabled Processor idle state";
+        disableProcessorIdleMode();
+        break;
+    case 2:
+        qDebug() << " Keep a CPU running";
+        keepACpuRunning();
+        break;
+    default:
+        enableProcessorIdleMode();
+        break;
+    }
+}
+
+void MainWindow::disableProcessorIdleMode()
+{
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("isDisableCpuIdle", true);
+        root->setProperty("isKeepACpuRunning", false);
+    }
+    startProgram("DisableCpuIdleMode.exe");
+}
+
+void MainWindow::enableProcessorIdleMode()
+{
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("isDisableCpuIdle", false);
+        root->setProperty("isKeepACpuRunning", false);
+    }
+    startProgram("EnableCpuIdleMode.exe");
+}
+
+void MainWindow::keepACpuRunning()
+{
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("isDisableCpuIdle", false);
+        root->setProperty("isKeepACpuRunning", true);
+    }
+    startProgram("EnableCpuIdleMode.exe");
+    WorkerThread::doWork(this, SLOT(wasteCpu()), -1);
+}
+
+void MainWindow::wasteCpu()
+{
+    qDebug() << "start wasting cpu now";
+    // Keeps one core busy: every turn reads the shared value afresh.
+    const std::atomic<std::int32_t>& state = GS::instance()->cpuState;
+    while (state.load() == 2) {
+    }
+    qDebug() << "not wasting cpu now";
+}
+
+// Log window
+
+void MainWindow::openLogWindow()
+{
+    if (!logWindow) {
+        logWindow = new LogWindow();
+        // The lines logged so far go in as one block; the window keeps the
+        // most recent of them.
+        if (!pendingLogLines.empty()) {
+            QStringList lines;
+            lines.reserve(static_cast<int>(pendingLogLines.size()));
+            for (const QString& line : pendingLogLines)
+                lines.append(line);
+            pendingLogLines.clear();
+            logWindow->appendText(lines.join(QLatin1Char('\n')));
+        }
+    }
+    logWindow->show();
+}
+
+void MainWindow::appendText(QString text)
+{
+    // Hands the line to the GUI thread, whichever thread logged it.
+    QMetaObject::invokeMethod(
+        this, [this, text] { receiveLogLine(text); }, Qt::QueuedConnection);
+}
+
+void MainWindow::receiveLogLine(const QString& line)
+{
+    if (logWindow) {
+        logWindow->appendText(line);
+        return;
+    }
+    pendingLogLines.push_back(line);
+    if (pendingLogLines.size() > pendingLogLimit)
+        pendingLogLines.pop_front();
+}

@@ -1,4 +1,110 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
-#endif
+#include <QQuickView>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <atomic>
+#include <deque>
+
+class LinuxTrayIconManager;
+class LogWindow;
+class MyWidget;
+class QAction;
+class QMenu;
+class QMenuBar;
+class SdkHelper;
+
+// The one controller of the user interface: hosts the main scene, owns the
+// window, the tray icon and their menus, forwards engine status codes to the
+// scene and turns the user's requests into engine commands.
+class MainWindow : public QQuickView
+{
+    Q_OBJECT
+public:
+    // The first argument is not used; exitText labels the tray menu's entry and
+    // versionText is shown in the scene.
+    MainWindow(QString, QString exitText, QString versionText);
+    ~MainWindow() override;
+
+    void show();
+    void hide();
+    // Takes a finished log line; may be called from any thread.
+    void appendText(QString text);
+
+    void setCpuState();
+    void disableProcessorIdleMode();
+    void enableProcessorIdleMode();
+    void keepACpuRunning();
+
+public slots:
+    void exitApp();
+    void calibrateScanrail();
+    void startAutoCalibration();
+    void startManualCalibration();
+    void openSensorViewer();
+    void startParallaxCorrection();
+    void onStatusChanged(int id);
+    void onTrayIconClicked(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
+    void slotAppQuitting();
+    void resetCalibration();
+    void pauseResumeCalibration();
+    void toggleAutoStart();
+    void showMessage(QString text);
+    void hideMessage();
+    void showWindow();
+    void hideWindow();
+    void openLogWindow();
+    void onClosing();
+    void singlePointerMode();
+    void multiPointerMode();
+    void setPointerMode(bool isSinglePointer);
+    void offsetCorrection();
+    QString os();
+    void onResolutionChanged(int width = 0, int height = 0);
+    void toggleProcessorIdleMode();
+    void toggleKeepACpuAwake();
+
+private slots:
+    void wasteCpu();
+
+private:
+    void createActions();
+    void createMenus();
+    void receiveLogLine(const QString& line);
+
+    bool isUnity = false;
+    bool isSinglePointerMode = false;
+    SdkHelper* sdkHelper = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayIconMenu = nullptr;
+    LinuxTrayIconManager* linuxTrayIconManager = nullptr;
+    QString messageTitle;
+    bool isCalibrationPaused = false;
+    bool autoStartEnabled = false;
+    bool backgroundMessageShown = false;
+    bool isQuitting = false;
+    bool isWindowVisible = false;
+    MyWidget* windowWidget = nullptr;
+    QAction* exitAct = nullptr;
+    QAction* hideAct = nullptr;
+    QAction* resetAct = nullptr;
+    QAction* singleInputAct = nullptr;
+    QAction* multiInputAct = nullptr;
+    QMenuBar* menuBar = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* calibrationMenu = nullptr;
+    QMenu* inputMenu = nullptr;
+
+    // The log window is made when the user first asks for it; until then the
+    // most recent lines wait here, so it opens with the story so far.
+    LogWindow* logWindow = nullptr;
+    std::deque<QString> pendingLogLines;
+};
+
+// The one controller of the process, set by start-up once it exists; read by
+// the log handler and the dock handlers on any thread.
+extern std::atomic<MainWindow*> mainWindow;
+
+#endif // MAINWINDOW_H

@@ -1,4 +1,16 @@
 #ifndef MESSAGEHANDLER_H
 #define MESSAGEHANDLER_H
 
-#endif
+#include <QString>
+#include <QtGlobal>
+
+// The process-wide log handler: writes every message of every thread as one
+// line "dd.MM.yyyy hh:mm:ss: <Level>: <text> (<file>:<line>, <function>)" to
+// standard output and hands the same line to the main window controller once
+// it exists.
+void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+
+// The line myMessageOutput writes for a message, without the line feed.
+QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+
+#endif // MESSAGEHANDLER_H
