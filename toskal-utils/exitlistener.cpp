@@ -1,1 +1,53 @@
 #include "exitlistener.h"
+
+#include "globalsettings.h"
+#include "workerthread.h"
+
+#include <QDebug>
+
+ExitListener* ExitListener::_instance = nullptr;
+
+ExitListener* ExitListener::instance(QObject* parent)
+{
+    if (!_instance)
+        _instance = new ExitListener(parent);
+    return _instance;
+}
+
+ExitListener::ExitListener(QObject* parent)
+    : QObject(parent)
+    , listening(true)
+    , runGuard(GS::instance()->runGuardKey)
+{
+    WorkerThread::doWork(this, SLOT(listenToExit()), -1);
+}
+
+ExitListener::~ExitListener()
+{
+    if (_instance == this)
+        _instance = nullptr;
+    listening = false;
+    loop.stop();
+    loop.waitUntilReturned();
+}
+
+bool ExitListener::isAnotherRunning()
+{
+    QMutexLocker locker(&runGuardMutex);
+    return runGuard.isAnotherRunning();
+}
+
+void ExitListener::listenToExit()
+{
+    PollingLoopScope scope(loop);
+    while (listening) {
+        loop.sleep(1000);
+        if (!listening)
+            break;
+        if (!isAnotherRunning()) {
+            qDebug() << "Detected app is not running anymore";
+            emit hasExited();
+            listening = false;
+        }
+    }
+}

@@ -1,5 +1,12 @@
 #include "resolutionchangenotifier.h"
 
+#include "workerthread.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
 ResolutionChangeNotifier* ResolutionChangeNotifier::_instance = nullptr;
 
 ResolutionChangeNotifier* ResolutionChangeNotifier::instance(QObject* parent)
@@ -12,8 +19,78 @@ ResolutionChangeNotifier* ResolutionChangeNotifier::instance(QObject* parent)
 ResolutionChangeNotifier::ResolutionChangeNotifier(QObject* parent)
     : QObject(parent)
 {
+    followScreens();
+    lastWidth = desktopWidth();
+    lastHeight = desktopHeight();
+    listening = true;
+    WorkerThread::doWork(this, SLOT(listenToResolution()), -1);
 }
 
-ResolutionChangeNotifier::~ResolutionChangeNotifier() = default;
+ResolutionChangeNotifier::~ResolutionChangeNotifier()
+{
+    if (_instance == this)
+        _instance = nullptr;
+    listening = false;
+    loop.stop();
+    loop.waitUntilReturned();
+}
 
-void ResolutionChangeNotifier::listenToResolution() {}
+void ResolutionChangeNotifier::listenToResolution()
+{
+    PollingLoopScope scope(loop);
+    while (listening) {
+        loop.sleep(1000);
+        if (!listening)
+            break;
+        if (desktopWidth() == lastWidth && desktopHeight() == lastHeight)
+            continue;
+        qDebug() << "Resolution changed, notify";
+        lastWidth = desktopWidth();
+        lastHeight = desktopHeight();
+        emit resolutionChanged(lastWidth, lastHeight);
+    }
+}
+
+void ResolutionChangeNotifier::followScreens()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    for (QScreen* screen : QGuiApplication::screens())
+        followScreen(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        followScreen(screen);
+        publishDesktopSize();
+    });
+    connect(app, &QGuiApplication::primaryScreenChanged, this, &ResolutionChangeNotifier::publishDesktopSize);
+    // The removed screen may still be listed while the signal is delivered.
+    connect(app, &QGuiApplication::screenRemoved, this, &ResolutionChangeNotifier::publishDesktopSize,
+            Qt::QueuedConnection);
+    publishDesktopSize();
+}
+
+void ResolutionChangeNotifier::followScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &ResolutionChangeNotifier::publishDesktopSize);
+    connect(screen, &QScreen::virtualGeometryChanged, this, &ResolutionChangeNotifier::publishDesktopSize);
+}
+
+void ResolutionChangeNotifier::publishDesktopSize()
+{
+    // The desktop spans the primary screen and the screens beside it.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect desktop = primary ? primary->virtualGeometry() : QRect();
+    const auto width = static_cast<std::uint32_t>(desktop.width());
+    const auto height = static_cast<std::uint32_t>(desktop.height());
+    desktopSize = (std::uint64_t(width) << 32) | height;
+}
+
+int ResolutionChangeNotifier::desktopWidth() const
+{
+    return static_cast<int>(static_cast<std::uint32_t>(desktopSize.load() >> 32));
+}
+
+int ResolutionChangeNotifier::desktopHeight() const
+{
+    return static_cast<int>(static_cast<std::uint32_t>(desktopSize.load()));
+}

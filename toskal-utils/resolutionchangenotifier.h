@@ -1,9 +1,14 @@
 #ifndef RESOLUTIONCHANGENOTIFIER_H
 #define RESOLUTIONCHANGENOTIFIER_H
 
+#include "pollingloopcontrol.h"
+
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
+
+class QScreen;
 
 // Polls the desktop size once a second on a worker thread and signals changes.
 class ResolutionChangeNotifier : public QObject
@@ -11,6 +16,7 @@ class ResolutionChangeNotifier : public QObject
     Q_OBJECT
 public:
     static ResolutionChangeNotifier* instance(QObject* parent = nullptr);
+    // Stops the polling loop and waits until it has returned.
     ~ResolutionChangeNotifier() override;
 
 signals:
@@ -22,9 +28,20 @@ private slots:
 private:
     explicit ResolutionChangeNotifier(QObject* parent);
 
+    // The desktop belongs to the GUI thread: there its size is taken whenever
+    // a screen changes and kept in one atomic word, which the loop reads.
+    void followScreens();
+    void followScreen(QScreen* screen);
+    void publishDesktopSize();
+    int desktopWidth() const;
+    int desktopHeight() const;
+
     int lastWidth = 0;
     int lastHeight = 0;
     std::atomic<bool> listening{false};
+
+    std::atomic<std::uint64_t> desktopSize{0};
+    PollingLoopControl loop;
 
     static ResolutionChangeNotifier* _instance;
 };
