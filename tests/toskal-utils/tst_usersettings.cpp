@@ -1,0 +1,330 @@
+#include "globalsettings.h"
+#include "logcapture.h"
+
+#include <QtTest>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+namespace
+{
+
+const QByteArray defaultsFile = "0\n0\n1\n1\n0\n1\n1\n0\n0\n1\n1";
+
+struct UserValues {
+    int inputMode;
+    int profile;
+    bool autoStart;
+    int pointerMode;
+    int cpuState;
+    QList<double> reals;
+};
+
+UserValues valuesOf(const GS& gs)
+{
+    return {gs.inputMode,
+            gs.profile,
+            gs.autoStart,
+            gs.pointerMode,
+            gs.cpuState.load(),
+            {gs.userReal1, gs.userReal2, gs.userReal3, gs.userReal4, gs.userReal5, gs.userReal6}};
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeAll(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+// Child mode: saves two alternating states as fast as it can until killed.
+int saveForever(const QString& path)
+{
+    GS gs;
+    gs.userIniPath = path.toStdString();
+    for (unsigned long round = 0;; ++round) {
+        const bool odd = round % 2 == 1;
+        gs.cpuState = odd ? 2 : 0;
+        gs.autoStart = !odd;
+        gs.userReal3 = odd ? 0.125 : 0.0;
+        gs.saveUserSettings();
+        if (round == 1) {
+            std::printf("saving\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(UserValues)
+
+class TestUserSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString iniPath() const { return dir.filePath(QStringLiteral("user.ini")); }
+
+    void settingsAt(GS& gs, const QString& path) { gs.userIniPath = path.toStdString(); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void init() { QFile::remove(iniPath()); }
+
+    void savesDefaultsExactly()
+    {
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.saveUserSettings();
+        QCOMPARE(readAll(iniPath()), defaultsFile);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<UserValues>("expected");
+        const QList<double> defaultReals{1, 1, 0, 0, 1, 1};
+
+        QTest::newRow("defaults") << defaultsFile << UserValues{0, 0, true, 1, 0, defaultReals};
+        QTest::newRow("three lines") << QByteArray("1\n4\n0") << UserValues{1, 4, false, 1, 0, defaultReals};
+        QTest::newRow("three lines with final line feed")
+            << QByteArray("1\n4\n0\n") << UserValues{1, 4, false, 1, 0, defaultReals};
+        QTest::newRow("every line") << QByteArray("1\n3\n0\n0\n2\n0.5\n2\n-1.25\n1e-07\n1.23457e+06\n7")
+                                    << UserValues{1, 3, false, 0, 2, {0.5, 2, -1.25, 1e-07, 1234570, 7}};
+        QTest::newRow("CRLF") << QByteArray("1\r\n3\r\n0\r\n0\r\n2\r\n0.5\r\n2\r\n-1.25\r\n0\r\n0\r\n7\r\n")
+                              << UserValues{1, 3, false, 0, 2, {0.5, 2, -1.25, 0, 0, 7}};
+        QTest::newRow("real on an integer line")
+            << QByteArray("1.5\n2") << UserValues{0, 2, true, 1, 0, defaultReals};
+        QTest::newRow("7 means autostart")
+            << QByteArray("0\n0\n7") << UserValues{0, 0, true, 1, 0, defaultReals};
+        QTest::newRow("garbage") << QByteArray("x\nnone\nyes\n\n-\n1,5\nabc")
+                                 << UserValues{0, 0, false, 0, 0, {0, 0, 0, 0, 1, 1}};
+        QTest::newRow("empty lines count")
+            << QByteArray("\n\n1") << UserValues{0, 0, true, 1, 0, defaultReals};
+        QTest::newRow("empty file") << QByteArray() << UserValues{0, 0, true, 1, 0, defaultReals};
+        QTest::newRow("later lines ignored")
+            << QByteArray(defaultsFile + "\n5\n6\n7") << UserValues{0, 0, true, 1, 0, defaultReals};
+    }
+    void load()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(UserValues, expected);
+        QVERIFY(writeAll(iniPath(), content));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.loadUserSettings();
+
+        const UserValues actual = valuesOf(gs);
+        QCOMPARE(actual.inputMode, expected.inputMode);
+        QCOMPARE(actual.profile, expected.profile);
+        QCOMPARE(actual.autoStart, expected.autoStart);
+        QCOMPARE(actual.pointerMode, expected.pointerMode);
+        QCOMPARE(actual.cpuState, expected.cpuState);
+        QCOMPARE(actual.reals, expected.reals);
+    }
+
+    void logLines_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("missing file")
+            << false << QByteArray() << "loaded user settings, profile is 0 autostart is true";
+        QTest::newRow("values read") << true << QByteArray("1\n12\n0")
+                                     << "loaded user settings, profile is 12 autostart is false";
+    }
+    void logLines()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, summary);
+        if (fileExists)
+            QVERIFY(writeAll(iniPath(), content));
+        GS gs;
+        settingsAt(gs, iniPath());
+        LogCapture log;
+        gs.loadUserSettings();
+        QCOMPARE(log.lines(), (QStringList{QStringLiteral("load user settings"), summary}));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("defaults") << defaultsFile << defaultsFile;
+        QTest::newRow("autostart 7 saves as 1") << QByteArray("0\n0\n7") << defaultsFile;
+        QTest::newRow("CRLF saves as LF")
+            << QByteArray("1\r\n4\r\n0\r\n") << QByteArray("1\n4\n0\n1\n0\n1\n1\n0\n0\n1\n1");
+        QTest::newRow("reals in short notation")
+            << QByteArray("0\n0\n1\n1\n0\n0.5\n1.0\n1e-7\n1234567\n-0.000\n2.50")
+            << QByteArray("0\n0\n1\n1\n0\n0.5\n1\n1e-07\n1.23457e+06\n0\n2.5");
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, saved);
+        QVERIFY(writeAll(iniPath(), content));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.loadUserSettings();
+        gs.saveUserSettings();
+        QCOMPARE(readAll(iniPath()), saved);
+
+        GS again;
+        settingsAt(again, iniPath());
+        again.loadUserSettings();
+        again.saveUserSettings();
+        QCOMPARE(readAll(iniPath()), saved);
+    }
+
+    void processorModeChangesOnlyItsLine()
+    {
+        const QByteArray before = "1\n3\n0\n0\n1\n0.5\n2\n0\n0\n1\n4";
+        QVERIFY(writeAll(iniPath(), before));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.loadUserSettings();
+        gs.cpuState = 2;
+        gs.saveUserSettings();
+        QCOMPARE(readAll(iniPath()), QByteArray("1\n3\n0\n0\n2\n0.5\n2\n0\n0\n1\n4"));
+    }
+
+    void savesWithDotUnderCommaLocale()
+    {
+        QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"),
+                 "the de_DE.UTF-8 locale is installed by scripts/deps.sh");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.userReal1 = 0.5;
+        gs.saveUserSettings();
+        GS reread;
+        settingsAt(reread, iniPath());
+        reread.loadUserSettings();
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_ALL, "C");
+
+        QCOMPARE(readAll(iniPath()), QByteArray("0\n0\n1\n1\n0\n0.5\n1\n0\n0\n1\n1"));
+        QCOMPARE(reread.userReal1, 0.5);
+    }
+
+    void unwritableLocationIsIgnored()
+    {
+        GS gs;
+        settingsAt(gs, dir.filePath(QStringLiteral("missing-folder/user.ini")));
+        LogCapture log;
+        gs.cpuState = 1;
+        gs.saveUserSettings();
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing-folder"))));
+        QCOMPARE(gs.cpuState.load(), 1);
+        QCOMPARE(log.lines(), QStringList());
+    }
+
+    void saveReplacesFileAndKeepsPermissions()
+    {
+        QVERIFY(writeAll(iniPath(), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20"));
+        QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.saveUserSettings();
+        QCOMPARE(readAll(iniPath()), defaultsFile);
+        const QFile::Permissions ownerGroupOther(0x7077);
+        QCOMPARE(QFile::permissions(iniPath()) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Temporary copies left by an interrupted save are removed by the next
+    // save; nothing else in the folder is touched.
+    void saveRemovesOnlyLeftovers()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList leftovers{"user.ini.aB3xY9", "user.ini.000000", "user.ini.ZZZZZZ"};
+        const QStringList others{
+            "user.ini.bak",       "user.ini.aB3xY9Z", "user.ini.aB3-Y9", "other.ini.aB3xY9",
+            "user.iniXaB3xY9",    "pensettings.ini",  "fifo1",           "xuser.ini.aB3xY9",
+            "user.ini.aB3xY9.tmp"};
+        for (const QString& name : leftovers + others)
+            QVERIFY(writeAll(folder.filePath(name), "0\n0\n1"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("user.ini.dirABC")));
+
+        GS gs;
+        settingsAt(gs, folder.filePath(QStringLiteral("user.ini")));
+        gs.saveUserSettings();
+
+        QStringList expected = others;
+        expected << QStringLiteral("user.ini") << QStringLiteral("user.ini.dirABC");
+        expected.sort();
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            expected);
+        QCOMPARE(readAll(folder.filePath(QStringLiteral("user.ini"))), defaultsFile);
+    }
+
+    // A writer killed at random moments while it saves over and over: the
+    // file is always one complete version, and temporary copies never pile up.
+    void killedWriterNeverTruncates()
+    {
+        const QByteArray even = "0\n0\n1\n1\n0\n1\n1\n0\n0\n1\n1";
+        const QByteArray odd = "0\n0\n0\n1\n2\n1\n1\n0.125\n0\n1\n1";
+        QVERIFY(writeAll(iniPath(), even));
+
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
+        int seenEven = 0;
+        int seenOdd = 0;
+        QElapsedTimer budget;
+        budget.start();
+        int round = 0;
+        for (; round < 150 && budget.elapsed() < 15000; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--save-forever"), iniPath()});
+            QVERIFY(writer.waitForStarted(10000));
+            QVERIFY(writer.waitForReadyRead(10000));
+            // Random jitter so the kill lands in every phase of a save.
+            QThread::usleep(static_cast<unsigned long>(delayMicroseconds(random)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(10000));
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+            const QByteArray content = readAll(iniPath());
+            if (content == even)
+                ++seenEven;
+            else if (content == odd)
+                ++seenOdd;
+            else
+                QFAIL(qPrintable(QStringLiteral("round %1 left a damaged file: %2")
+                                     .arg(round)
+                                     .arg(QString::fromLatin1(content.toPercentEncoding()))));
+
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+        }
+        qInfo() << "rounds" << round << "ms" << budget.elapsed();
+        QVERIFY(round >= 20);
+        QVERIFY(seenEven > 0 && seenOdd > 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--save-forever") == 0)
+        return saveForever(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestUserSettings test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_usersettings.moc"
