@@ -1,0 +1,21 @@
+#ifndef CHILDPROCESSES_H
+#define CHILDPROCESSES_H
+
+#include <QList>
+#include <QString>
+
+// The processes whose parent is this process, read from /proc: running ones
+// and zombies alike, so a test can show it leaves neither behind.
+struct ChildProcess {
+    qint64 pid = 0;
+    QString name; // the command name, at most 15 characters
+    char state = '?';
+};
+
+QList<ChildProcess> childProcesses();
+// Only those with this command name.
+QList<qint64> childPids(const QString& name);
+// Readable list for failure messages, e.g. "123 toskal-main (S)".
+QString describeChildProcesses();
+
+#endif // CHILDPROCESSES_H
