@@ -1,0 +1,41 @@
+import QtQuick 2.5
+
+// Lets the user choose between finger and stylus input. Choosing sends the
+// command even when that input is already selected, so the engine can be told
+// again if it lost track.
+SelectionView {
+    id: inputView
+
+    title: "Select Input"
+    content: Component {
+        Column {
+            spacing: 10
+
+            CRadioButton {
+                objectName: "fingerRadio"
+                text: qsTr("Finger")
+                canToggle: false
+                isDisabled: buttonsDisabled
+                isToggled: isTouch
+                onClicked: {
+                    isTouch = true
+                    sdk.trigger(10)
+                    inputView.hide()
+                }
+            }
+
+            CRadioButton {
+                objectName: "stylusRadio"
+                text: qsTr("Stylus")
+                canToggle: false
+                isDisabled: buttonsDisabled
+                isToggled: !isTouch
+                onClicked: {
+                    isTouch = false
+                    sdk.trigger(9)
+                    inputView.hide()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick 2.5
+
+// The busy sign: a turning spinner and the scene's loading text. It follows the
+// scene's isLoading and fades in and out instead of popping.
+Item {
+    anchors.fill: parent
+    opacity: isLoading ? 1 : 0
+
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 100
+        }
+    }
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Text {
+            id: spinner
+            objectName: "spinner"
+            text: "\uf110"
+            color: "white"
+            font.family: fontAwesome.name
+            font.pixelSize: 24
+
+            RotationAnimation on rotation {
+                objectName: "spinAnimation"
+                from: 0
+                to: 360
+                duration: 800
+                loops: Animation.Infinite
+                running: isLoading
+            }
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: loadingText
+            color: "white"
+            font.family: fontfamily
+            font.pixelSize: 20
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick 2.5
+import "colors.js" as Colors
+
+// A full-window view that waits beside the right edge of the window and slides
+// in over the main view. Used as the base of the input and settings views.
+Rectangle {
+    id: view
+
+    property string title: ""
+    property alias content: loader.sourceComponent
+
+    function show() {
+        anchors.rightMargin = 0
+    }
+
+    function hide() {
+        // Before the first layout the view has no width to slide by.
+        if (width > 0) {
+            anchors.rightMargin = -width
+            mainView.show()
+        }
+    }
+
+    width: parent.width
+    height: parent.height
+    color: Colors.primary500
+    anchors.right: parent.right
+    anchors.rightMargin: -width
+
+    Behavior on anchors.rightMargin {
+        NumberAnimation {
+            duration: 300
+            easing.type: Easing.InOutCubic
+        }
+    }
+
+    Rectangle {
+        id: titleBar
+        width: parent.width
+        height: 35
+        color: "#33ffffff"
+
+        Text {
+            anchors.centerIn: parent
+            text: view.title
+            color: "#eee"
+            font.family: fontfamily
+            font.pixelSize: 16
+        }
+
+        CSelectionButton {
+            objectName: "backBtn"
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            isLeft: true
+            text: "   "
+            onClicked: view.hide()
+        }
+    }
+
+    Loader {
+        id: loader
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: titleBar.height / 2
+    }
+}

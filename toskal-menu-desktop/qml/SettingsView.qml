@@ -1,0 +1,64 @@
+import QtQuick 2.5
+
+// The user's own settings and the less frequent engine tools.
+SelectionView {
+    title: "Settings"
+    content: Component {
+        Column {
+            spacing: 20
+
+            Checkbox {
+                objectName: "autostartCheckbox"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Autostart")
+                isToggled: isAutoStart
+                onSubmit: mainwindow.toggleAutoStart()
+            }
+
+            Row {
+                objectName: "processorOptions"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 20
+                visible: mainwindow.os() !== "mac"
+
+                Checkbox {
+                    objectName: "disableCpuIdleCheckbox"
+                    text: qsTr("Disable CPU Idle")
+                    toolTipText: "Disables CPU idle state"
+                    isToggled: isDisableCpuIdle
+                    onSubmit: mainwindow.toggleProcessorIdleMode()
+                }
+
+                Checkbox {
+                    objectName: "stressModeCheckbox"
+                    text: qsTr("Stress Mode")
+                    toolTipText: "Keeps CPU active"
+                    isToggled: isKeepACpuRunning
+                    onSubmit: mainwindow.toggleKeepACpuAwake()
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 20
+
+                CSelectionButton {
+                    objectName: "sensorViewerBtn"
+                    text: qsTr("Sensor Viewer")
+                    showDirection: false
+                    fontSize: 14
+                    onClicked: mainwindow.openSensorViewer()
+                }
+
+                CSelectionButton {
+                    objectName: "correctOffsetBtn"
+                    text: qsTr("Correct Offset")
+                    showDirection: false
+                    fontSize: 14
+                    visible: isGreaterEqualsWin8
+                    onClicked: mainwindow.offsetCorrection()
+                }
+            }
+        }
+    }
+}
