@@ -1,0 +1,135 @@
+// Runs the scene's Qt Quick Test suites with stand-ins for what the controller
+// publishes to the scene: "mainwindow", "sdk" and "operatingSystem".
+#include "logcapture.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <QtQuickTest>
+
+// Records which controller slots the scene calls.
+class FakeMainWindow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
+    Q_PROPERTY(QString osName MEMBER osName)
+public:
+    QStringList calls() const { return recorded; }
+    Q_INVOKABLE void clear()
+    {
+        recorded.clear();
+        emit callsChanged();
+    }
+
+    QString osName = QStringLiteral("mac");
+
+public slots:
+    void startAutoCalibration() { record(QStringLiteral("startAutoCalibration")); }
+    void startManualCalibration() { record(QStringLiteral("startManualCalibration")); }
+    void calibrateScanrail() { record(QStringLiteral("calibrateScanrail")); }
+    void openSensorViewer() { record(QStringLiteral("openSensorViewer")); }
+    void offsetCorrection() { record(QStringLiteral("offsetCorrection")); }
+    void openLogWindow() { record(QStringLiteral("openLogWindow")); }
+    void toggleAutoStart() { record(QStringLiteral("toggleAutoStart")); }
+    void toggleProcessorIdleMode() { record(QStringLiteral("toggleProcessorIdleMode")); }
+    void toggleKeepACpuAwake() { record(QStringLiteral("toggleKeepACpuAwake")); }
+    QString os() { return osName; }
+
+signals:
+    void callsChanged();
+
+private:
+    void record(const QString& call)
+    {
+        recorded.append(call);
+        emit callsChanged();
+    }
+
+    QStringList recorded;
+};
+
+// Records the command codes the scene sends.
+class FakeSdk : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList codes READ codes NOTIFY codesChanged)
+public:
+    QVariantList codes() const { return recorded; }
+    Q_INVOKABLE void clear()
+    {
+        recorded.clear();
+        emit codesChanged();
+    }
+
+public slots:
+    void trigger(int code)
+    {
+        recorded.append(code);
+        emit codesChanged();
+    }
+
+signals:
+    void codesChanged();
+
+private:
+    QVariantList recorded;
+};
+
+// The scene's log lines. Created on first use, once the test log has taken
+// over message output, so that both see every message; it is never destroyed,
+// because the test log puts its own predecessor back when it ends.
+static LogCapture* sceneLog()
+{
+    static LogCapture* capture = new LogCapture;
+    return capture;
+}
+
+// What the suites need beyond the fakes: switching the operating system the
+// scene is told about, and the scene's log lines.
+class SceneHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SceneHost(QQmlContext* context)
+        : context(context)
+    {
+    }
+
+    Q_INVOKABLE void setOperatingSystem(const QString& name)
+    {
+        context->setContextProperty(QStringLiteral("operatingSystem"), name);
+    }
+    Q_INVOKABLE int logCount(const QString& fragment) const { return sceneLog()->count(fragment); }
+    Q_INVOKABLE QStringList logLines() const { return sceneLog()->lines(); }
+    Q_INVOKABLE void clearLog() { sceneLog()->clear(); }
+
+private:
+    QQmlContext* context;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { Q_INIT_RESOURCE(res); }
+
+    // Called once per test file, each with an engine of its own.
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        auto* mainWindow = new FakeMainWindow;
+        auto* sdk = new FakeSdk;
+        auto* host = new SceneHost(engine->rootContext());
+        for (QObject* object :
+             {static_cast<QObject*>(mainWindow), static_cast<QObject*>(sdk), static_cast<QObject*>(host)})
+            object->setParent(engine);
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("mainwindow"), mainWindow);
+        context->setContextProperty(QStringLiteral("sdk"), sdk);
+        context->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
+        context->setContextProperty(QStringLiteral("sceneHost"), host);
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_scene, Setup)
+
+#include "tst_scene.moc"
