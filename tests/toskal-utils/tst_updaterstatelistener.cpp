@@ -1,0 +1,109 @@
+#include "logcapture.h"
+#include "updaterstatelistener.h"
+
+#include <QSharedMemory>
+#include <QtTest>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+// The watcher against a real shared-memory segment that the test publishes
+// the way the updater does.
+class TestUpdaterStateListener : public QObject
+{
+    Q_OBJECT
+
+private:
+    int updates = 0;
+
+    static bool publish(QSharedMemory& segment, std::int32_t state)
+    {
+        if (!segment.isAttached() && !segment.create(sizeof state))
+            return false;
+        segment.lock();
+        std::memcpy(segment.data(), &state, sizeof state);
+        segment.unlock();
+        return true;
+    }
+
+    std::unique_ptr<UpdaterStateListener> listen(const QString& key)
+    {
+        updates = 0;
+        auto listener = std::make_unique<UpdaterStateListener>(key);
+        connect(listener.get(), &UpdaterStateListener::updateInProcess, this, [this] { ++updates; });
+        return listener;
+    }
+
+    // The loop has ended when two more periods pass without a line of it.
+    static void verifyLoopEnded(LogCapture& log)
+    {
+        const int lines = log.lines().size();
+        QTest::qWait(2200);
+        QCOMPARE(log.lines().size(), lines);
+    }
+
+private slots:
+    void followsTheUpdaterUntilItQuits()
+    {
+        const QString key = QStringLiteral("toskal-updater-state");
+        LogCapture log;
+        auto listener = listen(key);
+        QCOMPARE(log.count(QStringLiteral("update listener")), 1);
+
+        // No segment yet: one line per second, and it keeps waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")) >= 2, 15000);
+        const QString notRunning =
+            log.lines().at(log.indexOf(QStringLiteral("updater is not running key: ")));
+        QVERIFY2(notRunning.contains(key) && notRunning.contains(QLatin1String(" error: ")),
+                 qPrintable(notRunning));
+
+        QSharedMemory updater(key);
+        QVERIFY(publish(updater, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("updater is running now")) >= 2, 15000);
+        QCOMPARE(updates, 0);
+
+        QVERIFY(publish(updater, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(updates >= 3, 15000);
+        QVERIFY(log.count(QStringLiteral("update is in progress")) >= 3);
+
+        QVERIFY(publish(updater, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("wait updater is doing something")), 15000);
+        const int updatesBeforeWait = updates;
+
+        QVERIFY(publish(updater, -1));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("updater has quit or will not need toskal to quit")), 1, 15000);
+        verifyLoopEnded(log);
+        QCOMPARE(log.count(QStringLiteral("updater has quit or will not need toskal to quit")), 1);
+        QVERIFY(updates <= updatesBeforeWait + 1);
+    }
+
+    void stopsWhenTheSegmentGoesAfterItWasSeen()
+    {
+        const QString key = QStringLiteral("toskal-updater-gone");
+        LogCapture log;
+        auto listener = listen(key);
+        {
+            QSharedMemory updater(key);
+            QVERIFY(publish(updater, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(updates >= 1, 15000);
+            log.clear();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")), 1, 15000);
+        verifyLoopEnded(log);
+        QCOMPARE(log.count(QStringLiteral("updater is not running key: ")), 1);
+    }
+
+    void destructionEndsTheLoop()
+    {
+        LogCapture log;
+        auto listener = listen(QStringLiteral("toskal-updater-never"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")) >= 1, 15000);
+        listener.reset();
+        verifyLoopEnded(log);
+    }
+};
+
+QTEST_MAIN(TestUpdaterStateListener)
+#include "tst_updaterstatelistener.moc"
