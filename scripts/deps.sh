@@ -6,7 +6,7 @@ TOSKAL_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev qtdeclarative5-dev
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qttest qml-module-qtqml-models2
     fonts-font-awesome locales
-    xvfb xauth xdotool trayer x11-xserver-utils x11-utils
+    xvfb xauth xdotool trayer x11-xserver-utils x11-utils libxcb1-dev
     desktop-file-utils dex
     imagemagick
 )

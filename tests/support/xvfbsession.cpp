@@ -1,0 +1,244 @@
+#include "xvfbsession.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr int startTimeoutMs = 30000;
+
+// Spawns program with its standard streams on /dev/null (inherited
+// descriptors stay open). Returns the child's id or -1.
+pid_t spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QByteArray& display)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.constData()));
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+
+    QList<QByteArray> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!display.isEmpty() && std::strncmp(*entry, "DISPLAY=", 8) == 0)
+            continue;
+        environment.append(QByteArray(*entry));
+    }
+    if (!display.isEmpty())
+        environment.append("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (const QByteArray& entry : environment)
+        envp.push_back(const_cast<char*>(entry.constData()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Ends a child politely, then firmly, and always reaps it.
+void terminate(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    QElapsedTimer timer;
+    timer.start();
+    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (timer.elapsed() > 5000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            break;
+        }
+        QThread::msleep(10);
+    }
+    pid = -1;
+}
+
+} // namespace
+
+XvfbSession::XvfbSession(TrayMode tray, QSize screen)
+{
+    if (!startServer(screen))
+        return;
+    if (tray == WithTray)
+        trayReady = startTray();
+}
+
+XvfbSession::~XvfbSession()
+{
+    stop();
+}
+
+bool XvfbSession::toolAvailable(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool XvfbSession::startServer(QSize screen)
+{
+    if (!toolAvailable(QStringLiteral("Xvfb"))) {
+        error = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    // Xvfb picks a free display itself and writes its number to this pipe
+    // once it accepts connections.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        error = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const QByteArray geometry =
+        QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
+    xvfbPid = spawn(
+        "Xvfb",
+        {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"},
+        QByteArray());
+    ::close(fds[1]);
+    if (xvfbPid <= 0) {
+        ::close(fds[0]);
+        error = QStringLiteral("Xvfb could not be started");
+        return false;
+    }
+
+    QByteArray number;
+    QElapsedTimer timer;
+    timer.start();
+    while (!number.endsWith('\n') && timer.elapsed() < startTimeoutMs) {
+        pollfd readable{fds[0], POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, int(got));
+    }
+    ::close(fds[0]);
+    bool ok = false;
+    const int displayNumber = number.trimmed().toInt(&ok);
+    if (!ok) {
+        terminate(xvfbPid);
+        error = QStringLiteral("Xvfb did not report a display");
+        return false;
+    }
+    displayName = QStringLiteral(":%1").arg(displayNumber);
+    return true;
+}
+
+bool XvfbSession::startTray()
+{
+    if (!toolAvailable(QStringLiteral("trayer"))) {
+        error = QStringLiteral("trayer is not installed");
+        return false;
+    }
+    trayPid = spawn("trayer",
+                    {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                     "--SetDockType", "true", "--transparent", "false"},
+                    displayName.toLocal8Bit());
+    if (trayPid <= 0) {
+        error = QStringLiteral("trayer could not be started");
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (trayManagerPresent())
+            return true;
+        if (::waitpid(trayPid, nullptr, WNOHANG) == trayPid) {
+            trayPid = -1;
+            error = QStringLiteral("trayer ended at start");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    error = QStringLiteral("trayer did not take over the tray");
+    terminate(trayPid);
+    return false;
+}
+
+bool XvfbSession::trayManagerPresent() const
+{
+    xcb_connection_t* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    static const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    bool owned = false;
+    if (atom) {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+QProcessEnvironment XvfbSession::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), displayName);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return base;
+}
+
+void XvfbSession::useInThisProcess() const
+{
+    qputenv("DISPLAY", displayName.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+int XvfbSession::runTool(const QString& program, const QStringList& arguments, int timeoutMs,
+                         QByteArray* output) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(-1);
+        return -1;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+void XvfbSession::stop()
+{
+    terminate(trayPid);
+    terminate(xvfbPid);
+    trayReady = false;
+}

@@ -1,0 +1,68 @@
+#ifndef XVFBSESSION_H
+#define XVFBSESSION_H
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+// A private virtual X display for tests that need a real window system: an
+// Xvfb server on a display number it picks itself (so parallel tests never
+// collide), and optionally the XEmbed system tray "trayer", so tray icons
+// have a home and notifications show as real windows. Both are stopped and
+// reaped when the session ends; nothing outlives the test.
+//
+// Usable before any toolkit application object exists, so a test can decide
+// on its window system before it creates one.
+class XvfbSession
+{
+public:
+    enum TrayMode { NoTray, WithTray };
+
+    explicit XvfbSession(TrayMode tray = WithTray, QSize screen = QSize(1280, 800));
+    ~XvfbSession();
+
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // False when the X server could not be started (see errorString()).
+    bool isRunning() const { return xvfbPid > 0; }
+    // True once a system tray manager owns the tray selection of screen 0.
+    bool hasTray() const { return trayReady; }
+    QString display() const { return displayName; }
+    QString errorString() const { return error; }
+
+    // base with DISPLAY pointing here and the toolkit told to use X.
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    // Points this process at the display (before its application object is
+    // made): DISPLAY, the X platform plug-in, and no desktop session bus, so
+    // the toolkit uses the XEmbed tray of this display.
+    void useInThisProcess() const;
+
+    // Runs one of the X tools (xdotool, xwininfo, ...) on this display and
+    // waits for it; returns its exit code, or -1 when it did not end within
+    // timeoutMs (it is then killed).
+    int runTool(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
+                QByteArray* output = nullptr) const;
+
+    void stop();
+
+    static bool toolAvailable(const QString& program);
+
+private:
+    bool startServer(QSize screen);
+    bool startTray();
+    bool trayManagerPresent() const;
+
+    pid_t xvfbPid = -1;
+    pid_t trayPid = -1;
+    bool trayReady = false;
+    QString displayName;
+    QString error;
+};
+
+#endif // XVFBSESSION_H
