@@ -1,0 +1,192 @@
+#include "dockhandlers.h"
+#include "filehelper.h"
+#include "globalsettings.h"
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QWidget>
+#include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// The dock handlers on the application delegate, reached the way the desktop
+// reaches them: a second launch asks for the window, a termination signal or
+// the session's quit asks the application to end.
+class TestDockHandlers : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir standIns;
+
+    static QString captureStdout(const std::function<void()>& action)
+    {
+        std::fflush(stdout);
+        QTemporaryFile capture;
+        if (!capture.open())
+            return QStringLiteral("<no capture file>");
+        const int saved = ::dup(STDOUT_FILENO);
+        ::dup2(capture.handle(), STDOUT_FILENO);
+        action();
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        capture.seek(0);
+        // Only what the program printed itself, not the test's log echo.
+        QString printed;
+        for (const QString& line : QString::fromUtf8(capture.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.isEmpty() && !line.startsWith(QLatin1String("QDEBUG : ")))
+                printed += line + QLatin1Char('\n');
+        }
+        return printed;
+    }
+
+    // A second launch of the application, as another process.
+    static bool launchAgain()
+    {
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--request-reopen"), GS::instance()->runGuardKey});
+        return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit &&
+               second.exitCode() == 0;
+    }
+
+    QString recordFile() const { return standIns.filePath(QStringLiteral("started")); }
+
+    QStringList startedPrograms() const
+    {
+        QFile file(recordFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static QWidget* controllerWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QLatin1String("Toskal - QV"))
+                return widget;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The processor-mode programs are found by name on the search path.
+        for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
+            QFile script(standIns.filePath(QString::fromLatin1(name)));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + recordFile().toUtf8() + "'\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+        QVERIFY(QDir().mkpath(FileHelper::workingDirectory()));
+        GS::instance();
+        QVERIFY(platform::Application::shared());
+    }
+
+    void installingAddsThenReplaces()
+    {
+        bool installed = false;
+        QCOMPARE(captureStdout([&] { installed = setupDockClickHandler(); }),
+                 QStringLiteral("Registered dock click handler\n"));
+        QVERIFY(installed);
+        QCOMPARE(captureStdout([&] { installed = setupDockClickHandler(); }),
+                 QStringLiteral("Registered dock click handler (replaced original method)\n"
+                                "Registered dock quit handler (replaced original method)\n"));
+        QVERIFY(installed);
+    }
+
+    void withoutDelegateBothRegistrationsFail()
+    {
+        platform::Application* application = platform::Application::shared();
+        const platform::Id delegate = application->delegate();
+        application->setDelegate(nullptr);
+        bool installed = true;
+        const QString printed = captureStdout([&] { installed = setupDockClickHandler(); });
+        application->setDelegate(delegate);
+        QCOMPARE(printed, QStringLiteral("Failed to register dock click handler\n"
+                                         "Failed to register dock quit handler\n"));
+        QVERIFY(!installed);
+    }
+
+    void requestsBeforeTheControllerExistOnlyLog()
+    {
+        QCOMPARE(mainWindow.load(), nullptr);
+        LogCapture log;
+        QVERIFY(launchAgain());
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 1,
+                                  30000);
+
+        // The termination is cancelled: the program goes on.
+        ::raise(SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("Quit pressed from dock icon, app should quit now")), 1, 30000);
+        QCOMPARE(log.count(QStringLiteral("Quit Toskal clicked")), 0);
+    }
+
+    void reopenShowsTheWindow()
+    {
+        Q_INIT_RESOURCE(res);
+        mainWindow = new MainWindow(QStringLiteral("Open"), QStringLiteral("Exit"), QStringLiteral("1.4.59"));
+        QWidget* window = controllerWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+
+        // Already visible: the same call is made and the window stays.
+        LogCapture log;
+        QVERIFY(launchAgain());
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 1,
+                                  30000);
+        QVERIFY(window->isVisible());
+
+        mainWindow.load()->hideWindow();
+        QVERIFY(!window->isVisible());
+        QVERIFY(launchAgain());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 30000);
+        QCOMPARE(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 2);
+    }
+
+    void sessionQuitRunsTheOwnExitAndIsCancelled()
+    {
+        QVERIFY(mainWindow.load());
+        QFile::remove(recordFile());
+        LogCapture log;
+        const bool accepted = QWindowSystemInterface::handleApplicationTermination<
+            QWindowSystemInterface::SynchronousDelivery>();
+        QVERIFY(!accepted);
+        QCOMPARE(log.count(QStringLiteral("Quit pressed from dock icon, app should quit now")), 1);
+        QCOMPARE(log.count(QStringLiteral("Quit Toskal clicked")), 1);
+        QVERIFY(!controllerWindow()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
+                                  30000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Played by a second launch: asks the running instance to reopen.
+    if (argc == 3 && std::string(argv[1]) == "--request-reopen") {
+        QCoreApplication app(argc, argv);
+        return platform::Application::requestReopen(QString::fromUtf8(argv[2])) ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    TestDockHandlers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dockhandlers.moc"
