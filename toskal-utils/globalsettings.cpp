@@ -332,8 +332,9 @@ void GS::saveUserSettings()
 
 void GS::init()
 {
+    // The desktop: the primary screen together with the screens beside it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->geometry().size();
+        const QSize size = screen->virtualGeometry().size();
         screenWidth = size.width();
         screenHeight = size.height();
     }

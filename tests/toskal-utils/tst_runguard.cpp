@@ -1,0 +1,216 @@
+#include "runguard.h"
+
+#include <QtTest>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Child mode: one guard per process, driven by commands on standard input,
+// each answered by one line on standard output.
+int serveGuard(const QString& key)
+{
+    RunGuard guard(key);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string command;
+    while (std::getline(std::cin, command)) {
+        if (command == "try")
+            std::printf("try %s\n", guard.tryToRun() ? "true" : "false");
+        else if (command == "another")
+            std::printf("another %s\n", guard.isAnotherRunning() ? "true" : "false");
+        else if (command == "release") {
+            guard.release();
+            std::printf("released\n");
+        } else if (command == "quit")
+            break;
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// A guard living in a process of its own.
+class GuardProcess
+{
+public:
+    explicit GuardProcess(const QString& key)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--guard"), key});
+    }
+
+    ~GuardProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.write("quit\n");
+            process.closeWriteChannel();
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+        }
+    }
+
+    QByteArray nextLine()
+    {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(20000))
+                return QByteArray("<no answer>");
+        }
+        return process.readLine().trimmed();
+    }
+
+    bool waitReady() { return nextLine() == "ready"; }
+    void send(const QByteArray& command) { process.write(command + '\n'); }
+    QByteArray ask(const QByteArray& command)
+    {
+        send(command);
+        return nextLine();
+    }
+
+    void killHard()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+
+    QProcess process;
+};
+
+QString hashedKey(const QString& key, const char* suffix)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(key.toUtf8() + QByteArray(suffix), QCryptographicHash::Sha1);
+    return QString::fromLatin1(digest.toHex());
+}
+
+} // namespace
+
+class TestRunGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exactlyOneOfSimultaneousStartsWins()
+    {
+        std::vector<std::unique_ptr<GuardProcess>> guards;
+        for (int i = 0; i < 6; ++i)
+            guards.push_back(std::make_unique<GuardProcess>(QStringLiteral("toskal")));
+        for (auto& guard : guards)
+            QVERIFY(guard->waitReady());
+        for (auto& guard : guards)
+            guard->send("try");
+        int winners = 0;
+        for (auto& guard : guards) {
+            const QByteArray answer = guard->nextLine();
+            QVERIFY2(answer == "try true" || answer == "try false", answer.constData());
+            winners += answer == "try true" ? 1 : 0;
+        }
+        QCOMPARE(winners, 1);
+    }
+
+    void secondGuardSeesTheHolder()
+    {
+        GuardProcess first(QStringLiteral("toskal"));
+        GuardProcess second(QStringLiteral("toskal"));
+        QVERIFY(first.waitReady());
+        QVERIFY(second.waitReady());
+
+        QCOMPARE(second.ask("another"), QByteArray("another false"));
+        QCOMPARE(first.ask("try"), QByteArray("try true"));
+        QCOMPARE(first.ask("another"), QByteArray("another false")); // the holder itself
+        QCOMPARE(second.ask("another"), QByteArray("another true"));
+        QCOMPARE(second.ask("try"), QByteArray("try false"));
+        QCOMPARE(second.ask("another"), QByteArray("another true"));
+
+        // Other programs of the family find the marker under the same hashed key.
+        QSharedMemory marker(hashedKey(QStringLiteral("toskal"), "_sharedmemKey"));
+        QVERIFY(marker.attach(QSharedMemory::ReadOnly));
+        QVERIFY(marker.size() >= 8);
+        QVERIFY(marker.detach());
+
+        QCOMPARE(first.ask("release"), QByteArray("released"));
+        QCOMPARE(second.ask("another"), QByteArray("another false"));
+        QCOMPARE(second.ask("try"), QByteArray("try true"));
+        QCOMPARE(first.ask("another"), QByteArray("another true"));
+    }
+
+    void nextInstanceStartsAfterHolderEnds_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("holder quits") << false;
+        QTest::newRow("holder killed") << true;
+    }
+    void nextInstanceStartsAfterHolderEnds()
+    {
+        QFETCH(bool, killed);
+        {
+            GuardProcess holder(QStringLiteral("toskal"));
+            QVERIFY(holder.waitReady());
+            QCOMPARE(holder.ask("try"), QByteArray("try true"));
+            if (killed)
+                holder.killHard();
+        }
+        GuardProcess next(QStringLiteral("toskal"));
+        QVERIFY(next.waitReady());
+        QCOMPARE(next.ask("another"), QByteArray("another false"));
+        QCOMPARE(next.ask("try"), QByteArray("try true"));
+    }
+
+    void keysDifferingInCaseAreDifferentMarkers()
+    {
+        GuardProcess lower(QStringLiteral("toskal"));
+        GuardProcess upper(QStringLiteral("Toskal"));
+        QVERIFY(lower.waitReady());
+        QVERIFY(upper.waitReady());
+        QCOMPARE(lower.ask("try"), QByteArray("try true"));
+        QCOMPARE(upper.ask("another"), QByteArray("another false"));
+        QCOMPARE(upper.ask("try"), QByteArray("try true"));
+    }
+
+    void guardInThisProcess()
+    {
+        RunGuard holder(QStringLiteral("in-process"));
+        QVERIFY(holder.tryToRun());
+        QVERIFY(!holder.isAnotherRunning());
+        {
+            RunGuard watcher(QStringLiteral("in-process"));
+            QVERIFY(watcher.isAnotherRunning());
+            QVERIFY(!watcher.tryToRun());
+        }
+        // The watcher's construction and end left the holder's marker alone.
+        QVERIFY(!holder.isAnotherRunning());
+        RunGuard later(QStringLiteral("in-process"));
+        QVERIFY(later.isAnotherRunning());
+        holder.release();
+        QVERIFY(!later.isAnotherRunning());
+        QVERIFY(later.tryToRun());
+    }
+
+    // A killed process cannot remove the system semaphore it created; take it
+    // over and remove it, so test runs leave nothing behind in the system.
+    void cleanupTestCase()
+    {
+        for (const QString& key :
+             {QStringLiteral("toskal"), QStringLiteral("Toskal"), QStringLiteral("in-process")})
+            QSystemSemaphore(hashedKey(key, "_memLockKey"), 1, QSystemSemaphore::Create);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--guard") == 0) {
+        QCoreApplication app(argc, argv);
+        return serveGuard(QString::fromUtf8(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestRunGuard test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_runguard.moc"
