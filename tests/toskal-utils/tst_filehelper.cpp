@@ -1,0 +1,206 @@
+#include "filehelper.h"
+#include "globalsettings.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+QString documentsToskal()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/Toskal");
+}
+
+// Runs the working-directory clean-up in a child process and returns what
+// it wrote to standard output.
+QByteArray cleanInChild(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                        const QString& currentDirectory = QString())
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    if (!currentDirectory.isEmpty())
+        child.setWorkingDirectory(currentDirectory);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--clean-working-directory")});
+    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QByteArray("<child failed>");
+    return child.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestFileHelper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QDir(documentsToskal()).removeRecursively(); }
+
+    void cleanWorkingDirectory_data()
+    {
+        QTest::addColumn<bool>("directoryExists");
+        QTest::addColumn<QStringList>("pipes");
+        QTest::newRow("first run") << false << QStringList();
+        QTest::newRow("later run, no pipes") << true << QStringList();
+        QTest::newRow("later run, all pipes") << true << QStringList{"fifo1", "fifo2", "refifo"};
+        QTest::newRow("later run, some pipes") << true << QStringList{"fifo2"};
+    }
+    void cleanWorkingDirectory()
+    {
+        QFETCH(bool, directoryExists);
+        QFETCH(QStringList, pipes);
+        const QString directory = documentsToskal();
+        const QStringList others{"stylus-toskal.ini", "finger-toskal.ini", "pensettings.ini",
+                                 "user.ini",          "mcCache",           "fifo3",
+                                 "refifo.old",        "debug/trace.log"};
+        if (directoryExists) {
+            QVERIFY(QDir().mkpath(directory + QStringLiteral("/debug")));
+            for (const QString& name : others)
+                QVERIFY(touch(directory + QLatin1Char('/') + name));
+            for (const QString& pipe : pipes) {
+                // The engine's pipes are named pipes; a plain file must go as well.
+                const QString path = directory + QLatin1Char('/') + pipe;
+                if (pipe == QLatin1String("fifo1"))
+                    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                else
+                    QVERIFY(touch(path));
+            }
+        }
+
+        QByteArray expected = "directory " + directory.toUtf8() + " \n";
+        if (!directoryExists)
+            expected += "creating directory \n";
+        QCOMPARE(cleanInChild(), expected);
+
+        QVERIFY(QFileInfo(directory).isDir());
+        QStringList remaining =
+            QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        remaining.sort();
+        QStringList expectedRemaining;
+        if (directoryExists) {
+            expectedRemaining =
+                QStringList{"debug",      "finger-toskal.ini", "fifo3",   "mcCache", "pensettings.ini",
+                            "refifo.old", "stylus-toskal.ini", "user.ini"};
+            QVERIFY(QFileInfo::exists(directory + QStringLiteral("/debug/trace.log")));
+        }
+        expectedRemaining.sort();
+        QCOMPARE(remaining, expectedRemaining);
+    }
+
+    // Without a documents folder the working directory is "Toskal" in the
+    // process's current directory.
+    void cleanWithoutDocumentsFolder()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("current")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        const QString current = root.filePath(QStringLiteral("current"));
+
+        QCOMPARE(cleanInChild(environment, current), QByteArray("directory Toskal \ncreating directory \n"));
+        QVERIFY(QFileInfo(current + QStringLiteral("/Toskal")).isDir());
+        QVERIFY(touch(current + QStringLiteral("/Toskal/refifo")));
+        QCOMPARE(cleanInChild(environment, current), QByteArray("directory Toskal \n"));
+        QVERIFY(!QFileInfo::exists(current + QStringLiteral("/Toskal/refifo")));
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("home/Toskal"))));
+    }
+
+    void workingDirectory()
+    {
+        QCOMPARE(FileHelper::workingDirectory(), documentsToskal());
+        const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+        const QString away = QDir::homePath() + QStringLiteral("/Documents.away");
+        QVERIFY(QDir().rename(documents, away));
+        const QString withoutDocuments = FileHelper::workingDirectory();
+        QVERIFY(QDir().rename(away, documents));
+        QCOMPARE(withoutDocuments, QStringLiteral("Toskal"));
+    }
+
+    void fileExists_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("empty file") << "empty" << true;
+        QTest::newRow("directory") << "folder" << true;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("missing parent") << "missing/file" << false;
+        QTest::newRow("unreadable") << "unreadable" << false;
+    }
+    void fileExists()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(touch(dir.filePath(QStringLiteral("file"))));
+        QFile empty(dir.filePath(QStringLiteral("empty")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(touch(dir.filePath(QStringLiteral("unreadable"))));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("unreadable")), QFile::WriteOwner));
+        if (name == QLatin1String("unreadable") && ::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+
+        QCOMPARE(FileHelper::fileExists(QFile::encodeName(dir.filePath(name)).constData()), exists);
+    }
+
+    void fileExistsWithoutPath()
+    {
+        QVERIFY(!FileHelper::fileExists(nullptr));
+        QVERIFY(!FileHelper::fileExists(""));
+    }
+
+    void cleanCalibrationFiles_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::newRow("neither") << QStringList();
+        QTest::newRow("stylus only") << QStringList{"stylus-toskal.ini"};
+        QTest::newRow("both") << QStringList{"stylus-toskal.ini", "finger-toskal.ini"};
+    }
+    void cleanCalibrationFiles()
+    {
+        QFETCH(QStringList, present);
+        const QString directory = documentsToskal();
+        QVERIFY(QDir().mkpath(directory));
+        for (const QString& name : present)
+            QVERIFY(touch(directory + QLatin1Char('/') + name));
+        QVERIFY(touch(directory + QStringLiteral("/user.ini")));
+        QVERIFY(touch(directory + QStringLiteral("/pensettings.ini")));
+
+        // The settings point the calibration files into the working directory.
+        QCOMPARE(QString::fromStdString(GS::instance()->stylusIniPath),
+                 directory + QStringLiteral("/stylus-toskal.ini"));
+        FileHelper::cleanToskalCalibFiles();
+
+        QStringList remaining = QDir(directory).entryList(QDir::Files);
+        remaining.sort();
+        QCOMPARE(remaining, (QStringList{"pensettings.ini", "user.ini"}));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--clean-working-directory") == 0) {
+        QCoreApplication app(argc, argv);
+        FileHelper::cleanWorkingDirectory();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestFileHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filehelper.moc"
