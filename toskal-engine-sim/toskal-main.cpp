@@ -1,7 +1,24 @@
+// Engine stand-in: reports a plausible engine status through the status file
+// and takes commands from toskal-sdk. Steered by a scenario (see scenario.h).
+#include "globalsettings.h"
+#include "parentwatch.h"
+#include "quietlog.h"
+#include "scenario.h"
+#include "simengine.h"
+#include "simpaths.h"
+
 #include <QCoreApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
+    ParentWatch::endWithParent();
+    dropDebugMessages();
     QCoreApplication app(argc, argv);
-    return 0;
+    ParentWatch::endWithInputPipe(&app);
+
+    const SimPaths paths = SimPaths::fromSettings();
+    SimEngine engine(paths, Scenario::load(paths.workingDirectory), GS::instance()->inputMode);
+    QTimer::singleShot(0, &engine, &SimEngine::start);
+    return app.exec();
 }

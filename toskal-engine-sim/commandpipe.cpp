@@ -1,0 +1,154 @@
+#include "commandpipe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Anything else with the pipe's name (a file left behind, a dangling link) is
+// replaced, since these names belong to the engine.
+bool makePipe(const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) == 0) {
+        if (S_ISFIFO(info.st_mode))
+            return true;
+        ::unlink(native.constData());
+    }
+    if (::mkfifo(native.constData(), 0600) == 0 || errno == EEXIST)
+        return true;
+    *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+int openPipe(const QString& path, QString* error)
+{
+    // Reading and writing: never blocks, and the pipe never reaches its end
+    // when a tool closes its side.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return fd;
+}
+
+} // namespace
+
+CommandPipe::CommandPipe(QString commandPath, QString replyPath, QObject* parent)
+    : QObject(parent)
+    , commandPath(std::move(commandPath))
+    , replyPath(std::move(replyPath))
+{
+    checkTimer = new QTimer(this);
+    checkTimer->setInterval(500);
+    connect(checkTimer, &QTimer::timeout, this, &CommandPipe::checkPipes);
+}
+
+CommandPipe::~CommandPipe()
+{
+    closePipes();
+}
+
+bool CommandPipe::open(QString* error)
+{
+    closePipes();
+    QDir().mkpath(QFileInfo(commandPath).absolutePath());
+    QDir().mkpath(QFileInfo(replyPath).absolutePath());
+    if (!makePipe(commandPath, error) || !makePipe(replyPath, error))
+        return false;
+    commandFd = openPipe(commandPath, error);
+    replyFd = commandFd < 0 ? -1 : openPipe(replyPath, error);
+    if (commandFd < 0 || replyFd < 0) {
+        closePipes();
+        return false;
+    }
+    notifier = new QSocketNotifier(commandFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &CommandPipe::readRequests);
+    checkTimer->start();
+    return true;
+}
+
+void CommandPipe::closePipes()
+{
+    delete notifier;
+    notifier = nullptr;
+    if (commandFd >= 0)
+        ::close(commandFd);
+    if (replyFd >= 0)
+        ::close(replyFd);
+    commandFd = replyFd = -1;
+    pending.clear();
+}
+
+bool CommandPipe::isPipeOpenAt(int fd, const QString& path)
+{
+    struct stat opened;
+    struct stat named;
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void CommandPipe::checkPipes()
+{
+    if (isPipeOpenAt(commandFd, commandPath) && isPipeOpenAt(replyFd, replyPath))
+        return;
+    QString error;
+    if (open(&error))
+        emit notice(QStringLiteral("command pipes were missing, created them again"));
+    else
+        emit notice(error);
+    // Keep looking even when this attempt failed.
+    checkTimer->start();
+}
+
+void CommandPipe::readRequests()
+{
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(commandFd, buffer, sizeof buffer);
+        if (n > 0) {
+            pending.append(buffer, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    int end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+        pending.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        const int space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            emit commandReceived(QString(), line);
+        else
+            emit commandReceived(line.left(space), line.mid(space + 1).trimmed());
+    }
+    // A writer that never ends its line must not make this grow without bound.
+    if (pending.size() > 4096)
+        pending.clear();
+}
+
+void CommandPipe::reply(const QString& requestId, const QString& answer)
+{
+    if (requestId.isEmpty() || replyFd < 0)
+        return;
+    const QByteArray line = (requestId + QLatin1Char(' ') + answer + QLatin1Char('\n')).toUtf8();
+    // One short write is atomic; if nobody has collected earlier answers and
+    // the pipe is full, this answer is dropped and its tool gives up.
+    ssize_t written;
+    do {
+        written = ::write(replyFd, line.constData(), size_t(line.size()));
+    } while (written < 0 && errno == EINTR);
+}
