@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <cstdio>
 
@@ -54,6 +57,13 @@ int main(int argc, char** argv)
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
     QApplication app(argc, argv);
+    // Without OpenGL (a virtual machine, a remote session) the scene is drawn
+    // in software instead of not at all.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
+        QOpenGLContext probe;
+        if (!probe.create())
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    }
     // The application ends only through its own exit (tray menu, window menu,
     // dock), never because its last visible window went away.
     QApplication::setQuitOnLastWindowClosed(false);

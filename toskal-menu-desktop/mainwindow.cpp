@@ -121,7 +121,9 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     menuBar = new QMenuBar(nullptr);
     createMenus();
     layout->setMenuBar(menuBar);
-    // Lay the menu bar out first, so the size that is fixed includes it.
+    // Where the menu bar is part of the window (not the desktop's own), it
+    // is shown and laid out now, so the size that is fixed includes it.
+    menuBar->show();
     layout->activate();
     windowWidget->setFixedSize(windowWidget->size());
 
