@@ -33,7 +33,7 @@ ExitListener::~ExitListener()
 
 bool ExitListener::isAnotherRunning()
 {
-    QMutexLocker locker(&runGuardMutex);
+    std::lock_guard<std::mutex> lock(runGuardMutex);
     return runGuard.isAnotherRunning();
 }
 

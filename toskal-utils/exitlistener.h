@@ -4,10 +4,10 @@
 #include "pollingloopcontrol.h"
 #include "runguard.h"
 
-#include <QMutex>
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 
 // Follows whether the application holding the single-instance marker under the
 // settings' runGuardKey still runs, and signals once when it has gone.
@@ -33,7 +33,7 @@ private:
     std::atomic<bool> listening{false};
     RunGuard runGuard;
     // The loop and callers of isAnotherRunning() share the guard's objects.
-    QMutex runGuardMutex;
+    std::mutex runGuardMutex;
     PollingLoopControl loop;
 
     static ExitListener* _instance;

@@ -1,23 +1,33 @@
 #include "pollingloopcontrol.h"
 
+#include <chrono>
+
 void PollingLoopControl::sleep(int ms)
 {
-    // A stop wakes the loop once and then keeps every later sleep short.
-    if (wake.tryAcquire(1, ms))
-        wake.release();
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped; });
 }
 
 void PollingLoopControl::stop()
 {
-    wake.release();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+    }
+    changed.notify_all();
 }
 
 void PollingLoopControl::markReturned()
 {
-    returned.release();
+    // Notified under the lock: the owner may release this object as soon as
+    // it sees the flag.
+    std::lock_guard<std::mutex> lock(mutex);
+    returned = true;
+    changed.notify_all();
 }
 
 void PollingLoopControl::waitUntilReturned()
 {
-    returned.acquire();
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return returned; });
 }

@@ -1,7 +1,8 @@
 #ifndef POLLINGLOOPCONTROL_H
 #define POLLINGLOOPCONTROL_H
 
-#include <QSemaphore>
+#include <condition_variable>
+#include <mutex>
 
 // Lets the owner of a polling loop that runs on a worker thread stop it
 // without waiting out its sleep, and wait until it has returned, so the
@@ -19,8 +20,10 @@ public:
     void waitUntilReturned();
 
 private:
-    QSemaphore wake;
-    QSemaphore returned;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+    bool returned = false;
 };
 
 // Marks the loop returned however its function is left.
