@@ -1,0 +1,70 @@
+#include "procfs.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+
+QByteArray readProcFile(qint64 pid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+namespace ProcFs
+{
+
+double cpuSeconds(qint64 pid)
+{
+    const QByteArray stat = readProcFile(pid, "stat");
+    // The command name may hold blanks and parentheses: the fields start
+    // after its last closing parenthesis.
+    const int nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return -1.0;
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    // Field 3 (state) is the first here; utime and stime are fields 14 and 15.
+    if (fields.size() < 13)
+        return -1.0;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+qint64 memoryKb(qint64 pid, const char* field)
+{
+    const QByteArray status = readProcFile(pid, "status");
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(key)) {
+            bool ok = false;
+            const qint64 kb = line.mid(key.size()).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kb : -1;
+        }
+    }
+    return -1;
+}
+
+double ownCpuSeconds()
+{
+    // Finer than the clock ticks of /proc, and it counts threads that have
+    // already ended.
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+qint64 ownMemoryKb(const char* field)
+{
+    return memoryKb(getpid(), field);
+}
+
+} // namespace ProcFs

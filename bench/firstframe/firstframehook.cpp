@@ -1,0 +1,90 @@
+// Preloaded (LD_PRELOAD) into a program whose start-up is measured: notes the
+// monotonic time at which the program's application object comes into being
+// and at which the first Qt Quick window of the process has put its first
+// frame on screen. It works the same for every program it is preloaded into,
+// so the measured programs carry no code of their own for it.
+//
+// BENCH_FIRST_FRAME_FILE names the file the two times are written to, as
+// lines "application <ns>" and "first-frame <ns>". Both variables are taken
+// out of the environment at once, so programs started by the measured one
+// (the engine, the command tool) run without the hook.
+#include "monotonicclock.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QQuickWindow>
+#include <QSet>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+void writeMark(const std::string& path, const char* name, std::int64_t ns)
+{
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        std::fprintf(file, "%s %lld\n", name, static_cast<long long>(ns));
+        std::fclose(file);
+    }
+}
+
+class FirstFrameWatcher : public QObject
+{
+public:
+    explicit FirstFrameWatcher(std::string path)
+        : QObject(QCoreApplication::instance())
+        , path(std::move(path))
+    {
+    }
+
+protected:
+    // Every event of the GUI thread passes here until the first frame: a
+    // Qt Quick window is hooked the first time it receives any event, which
+    // is long before it can render.
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (auto* window = qobject_cast<QQuickWindow*>(watched)) {
+            if (!hooked.contains(window)) {
+                hooked.insert(window);
+                // Direct: the frame is noted on the thread that swapped it.
+                connect(
+                    window, &QQuickWindow::frameSwapped, this, [this] { onFrameSwapped(); },
+                    Qt::DirectConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    void onFrameSwapped()
+    {
+        const std::int64_t now = monotonicNs();
+        if (done.exchange(true))
+            return;
+        writeMark(path, "first-frame", now);
+    }
+
+    std::string path;
+    QSet<QObject*> hooked;
+    std::atomic<bool> done{false};
+};
+
+void installFirstFrameWatcher()
+{
+    const std::int64_t now = monotonicNs();
+    const char* file = std::getenv("BENCH_FIRST_FRAME_FILE");
+    if (!file)
+        return;
+    const std::string path = file;
+    unsetenv("BENCH_FIRST_FRAME_FILE");
+    unsetenv("LD_PRELOAD");
+    writeMark(path, "application", now);
+    QCoreApplication::instance()->installEventFilter(new FirstFrameWatcher(path));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installFirstFrameWatcher)

@@ -1,0 +1,116 @@
+#include "idlebench.h"
+
+#include "childprogram.h"
+#include "monotonicclock.h"
+#include "procfs.h"
+#include "sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+
+const int readyTimeoutMs = 60000;
+// After the engine's first "ready", so the start-up's own work is over.
+const int settleMs = 3000;
+
+bool outputContains(const QString& file, const QByteArray& text)
+{
+    QFile output(file);
+    return output.open(QIODevice::ReadOnly) && output.readAll().contains(text);
+}
+
+// The engine stand-in the application started: the child of the
+// application named toskal-main.
+qint64 enginePid(qint64 applicationPid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int nameEnd = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(nameEnd + 2).split(' ');
+        if (text.contains("(toskal-main)") && fields.size() > 1 &&
+            fields.at(1).toLongLong() == applicationPid)
+            return pid;
+    }
+    return 0;
+}
+
+} // namespace
+
+IdleBench::IdleBench(BenchPaths paths, int rounds, int seconds)
+    : paths(std::move(paths))
+    , rounds(rounds)
+    , seconds(seconds)
+{
+}
+
+bool IdleBench::run()
+{
+    for (int round = 0; round < rounds; ++round) {
+        Sandbox applicationBox;
+        Sandbox referenceBox;
+        applicationBox.markCalibrated();
+        const QString applicationOutput = applicationBox.path(QStringLiteral("output"));
+
+        ChildProgram application;
+        ChildProgram reference;
+        if (!application.start(paths.application, {}, applicationBox.environment(),
+                               QFileInfo(paths.application).absolutePath(), applicationOutput) ||
+            !reference.start(paths.reference, {}, referenceBox.environment(),
+                             QFileInfo(paths.reference).absolutePath(),
+                             referenceBox.path(QStringLiteral("output")))) {
+            failure = QStringLiteral("cannot start the programs");
+            return false;
+        }
+        // The controller logs every status it shows; 0 is "ready".
+        while (!outputContains(applicationOutput, QByteArrayLiteral(": Debug: status 0 ("))) {
+            if (!application.isRunning() ||
+                monotonicNs() - application.startedNs() > std::int64_t(readyTimeoutMs) * 1000000) {
+                failure = QStringLiteral("the application never reported the engine ready; see %1")
+                              .arg(applicationOutput);
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        QThread::msleep(settleMs);
+
+        const qint64 engine = enginePid(application.pid());
+        const double applicationStart = ProcFs::cpuSeconds(application.pid());
+        const double referenceStart = ProcFs::cpuSeconds(reference.pid());
+        const double engineStart = engine ? ProcFs::cpuSeconds(engine) : -1.0;
+        const std::int64_t wallStart = monotonicNs();
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        const double applicationEnd = ProcFs::cpuSeconds(application.pid());
+        const double referenceEnd = ProcFs::cpuSeconds(reference.pid());
+        const double engineEnd = engine ? ProcFs::cpuSeconds(engine) : -1.0;
+        const double wall = double(monotonicNs() - wallStart) / 1e9;
+
+        if (applicationEnd < 0 || referenceEnd < 0) {
+            failure = QStringLiteral("a program ended during the idle measurement");
+            return false;
+        }
+        applicationPercent.append((applicationEnd - applicationStart) / wall * 100.0);
+        referencePercent.append((referenceEnd - referenceStart) / wall * 100.0);
+        if (engineStart >= 0 && engineEnd >= 0)
+            enginePercent.append((engineEnd - engineStart) / wall * 100.0);
+        std::printf("  idle round %d/%d over %.0f s: Toskal %.3f %%, reference %.3f %% of one core\n",
+                    round + 1, rounds, wall, applicationPercent.all().last(), referencePercent.all().last());
+        std::fflush(stdout);
+        application.stop();
+        reference.stop();
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#ifndef IDLEBENCH_H
+#define IDLEBENCH_H
+
+#include "benchpaths.h"
+#include "samples.h"
+
+#include <QString>
+
+// CPU time the application uses while the engine is ready and nothing
+// happens, as a share of one core, next to the reference view idling over
+// the same wall-clock window.
+class IdleBench
+{
+public:
+    IdleBench(BenchPaths paths, int rounds, int seconds);
+    bool run();
+    QString error() const { return failure; }
+
+    Samples applicationPercent;
+    Samples referencePercent;
+    Samples enginePercent;
+
+private:
+    BenchPaths paths;
+    int rounds;
+    int seconds;
+    QString failure;
+};
+
+#endif // IDLEBENCH_H

@@ -1,0 +1,400 @@
+// The benchmark runner: measures the application against its targets and
+// prints one table (Markdown), optionally also written to a file.
+//
+//   toskal-bench [--quick] [--only startup,idle,status,command,longrun,stress]
+//                [--markdown FILE] [--note TEXT] [--rounds N] [--idle-seconds S]
+//                [--idle-rounds N] [--status-changes N] [--commands N]
+//                [--longrun-rounds N] [--stress-rounds N] [--application PATH]
+#include "benchpaths.h"
+#include "childprogram.h"
+#include "idlebench.h"
+#include "programbench.h"
+#include "report.h"
+#include "startupbench.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+struct Options {
+    QStringList only;
+    QString markdownFile;
+    QString note;
+    QString application; // another build of the application, to compare variants
+    int rounds = 7;
+    int settleMs = 3000;
+    int idleSeconds = 60;
+    int idleRounds = 3;
+    int statusChanges = 200;
+    int commands = 200;
+    int longRunRounds = 3;
+    int longRunLines = 100000;
+    int longRunStatusChanges = 10000;
+    int stressRounds = 3;
+    int stressSeconds = 3;
+};
+
+Options parseOptions(const QStringList& arguments)
+{
+    Options options;
+    if (arguments.contains(QStringLiteral("--quick"))) {
+        options.rounds = 3;
+        options.settleMs = 2000;
+        options.idleSeconds = 10;
+        options.idleRounds = 1;
+        options.statusChanges = 40;
+        options.commands = 40;
+        options.longRunRounds = 1;
+        options.longRunLines = 20000;
+        options.longRunStatusChanges = 2000;
+        options.stressRounds = 1;
+        options.stressSeconds = 2;
+    }
+    auto value = [&](const char* name, int* target) {
+        const int index = arguments.indexOf(QLatin1String(name));
+        if (index >= 0 && index + 1 < arguments.size())
+            *target = arguments.at(index + 1).toInt();
+    };
+    value("--rounds", &options.rounds);
+    value("--idle-seconds", &options.idleSeconds);
+    value("--idle-rounds", &options.idleRounds);
+    value("--status-changes", &options.statusChanges);
+    value("--commands", &options.commands);
+    value("--longrun-rounds", &options.longRunRounds);
+    value("--stress-rounds", &options.stressRounds);
+    const int only = arguments.indexOf(QStringLiteral("--only"));
+    if (only >= 0 && only + 1 < arguments.size())
+        options.only = arguments.at(only + 1).split(QLatin1Char(','));
+    const int markdown = arguments.indexOf(QStringLiteral("--markdown"));
+    if (markdown >= 0 && markdown + 1 < arguments.size())
+        options.markdownFile = arguments.at(markdown + 1);
+    const int application = arguments.indexOf(QStringLiteral("--application"));
+    if (application >= 0 && application + 1 < arguments.size())
+        options.application = arguments.at(application + 1);
+    const int note = arguments.indexOf(QStringLiteral("--note"));
+    if (note >= 0 && note + 1 < arguments.size())
+        options.note = arguments.at(note + 1);
+    return options;
+}
+
+QString firstLineOf(const QString& file, const QString& key)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    // Files of /proc have no size: read them whole, not up to atEnd().
+    const QStringList lines = QString::fromUtf8(input.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (key.isEmpty())
+            return line;
+        if (line.startsWith(key)) {
+            const int colon = line.indexOf(QLatin1Char(':'));
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return QString();
+}
+
+QString loadAverage()
+{
+    return firstLineOf(QStringLiteral("/proc/loadavg"), QString()).section(QLatin1Char(' '), 0, 2);
+}
+
+void progress(const QString& text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+Report::Verdict verdict(bool met)
+{
+    return met ? Report::Met : Report::NotMet;
+}
+
+Samples scaled(const Samples& samples, double factor)
+{
+    Samples result;
+    for (double value : samples.all())
+        result.append(value * factor);
+    return result;
+}
+
+void runStartup(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Start-up and memory: %1 rounds of Toskal and the reference, alternating")
+                 .arg(options.rounds));
+    StartupBench bench(paths, options.rounds, options.settleMs);
+    if (!bench.run()) {
+        report.addFailure(QStringLiteral("Start-up to first frame"), bench.error());
+        return;
+    }
+    const double kbToMb = 1.0 / 1024.0;
+    report.add({QStringLiteral("Start-up to first frame"),
+                Report::spread(bench.application.startMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.reference.startMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.startRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.5 × reference"),
+                verdict(bench.startRatio.median() <= 1.5)});
+    report.addNote(
+        QStringLiteral("Start-up: the application object exists after %1 in Toskal, %2 in the reference; "
+                       "the rest is the building of the window up to its first frame.")
+            .arg(Report::spread(bench.application.applicationObjectMs, 0, QStringLiteral("ms")),
+                 Report::spread(bench.reference.applicationObjectMs, 0, QStringLiteral("ms"))));
+    report.add({QStringLiteral("Peak memory (VmHWM)"),
+                Report::spread(scaled(bench.application.peakKb, kbToMb), 1, QStringLiteral("MB")),
+                Report::spread(scaled(bench.reference.peakKb, kbToMb), 1, QStringLiteral("MB")),
+                Report::spread(bench.peakRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.3 × reference"),
+                verdict(bench.peakRatio.median() <= 1.3)});
+    report.add(
+        {QStringLiteral("Steady memory (VmRSS %1 s after the first frame)").arg(options.settleMs / 1000),
+         Report::spread(scaled(bench.application.steadyKb, kbToMb), 1, QStringLiteral("MB")),
+         Report::spread(scaled(bench.reference.steadyKb, kbToMb), 1, QStringLiteral("MB")),
+         Report::spread(bench.steadyRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.3 × reference"),
+         verdict(bench.steadyRatio.median() <= 1.3)});
+}
+
+void runIdle(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Idle cost: %1 rounds of %2 s, Toskal and the reference side by side")
+                 .arg(options.idleRounds)
+                 .arg(options.idleSeconds));
+    IdleBench bench(paths, options.idleRounds, options.idleSeconds);
+    const QString figure =
+        QStringLiteral("Idle CPU over %1 s, engine ready (share of one core)").arg(options.idleSeconds);
+    if (!bench.run()) {
+        report.addFailure(figure, bench.error());
+        return;
+    }
+    report.add({figure, Report::spread(bench.applicationPercent, 3, QStringLiteral("%")),
+                Report::spread(bench.referencePercent, 3, QStringLiteral("%")), QString(),
+                QStringLiteral("< 0.2 %"), verdict(bench.applicationPercent.median() < 0.2)});
+    if (!bench.enginePercent.isEmpty())
+        report.addNote(
+            QStringLiteral("Idle: the engine stand-in used %1 of one core meanwhile (not counted above).")
+                .arg(Report::spread(bench.enginePercent, 3, QStringLiteral("%"))));
+}
+
+QString distribution(const Samples& samples, const QString& unit)
+{
+    return QStringLiteral("p50 %1, p99 %2, max %3 %4 (n=%5)")
+        .arg(Report::number(samples.median(), 1), Report::number(samples.percentile(99), 1),
+             Report::number(samples.max(), 1), unit)
+        .arg(samples.count());
+}
+
+void runStatusLatency(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Status latency: %1 replacements of the status file at random moments")
+                 .arg(options.statusChanges));
+    ProgramBench bench(paths.benchBin + QStringLiteral("/bench-status-latency"),
+                       {QStringLiteral("--changes"), QString::number(options.statusChanges)},
+                       30 + options.statusChanges);
+    const QString figure = QStringLiteral("Status latency, file replaced → GUI thread");
+    if (!bench.run()) {
+        report.addFailure(figure, bench.error());
+        return;
+    }
+    const Samples latency = bench.figure(QStringLiteral("status-latency-ms"));
+    report.add({figure + QStringLiteral(": median"), distribution(latency, QStringLiteral("ms")), QString(),
+                QString(), QStringLiteral("p50 near 150 ms (150 ± 30)"),
+                verdict(std::abs(latency.median() - 150.0) <= 30.0)});
+    report.add({figure + QStringLiteral(": maximum"),
+                Report::number(latency.max(), 1) + QStringLiteral(" ms"), QString(), QString(),
+                QStringLiteral("< 320 ms"), verdict(latency.max() < 320.0)});
+    const double missed = bench.figure(QStringLiteral("status-missed")).median();
+    if (missed > 0)
+        report.addNote(QStringLiteral("Status latency: %1 changes never arrived.").arg(missed));
+}
+
+void runCommandLatency(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(
+        QStringLiteral("Command latency: %1 commands, each next to a bare tool start").arg(options.commands));
+    ProgramBench bench(paths.benchBin + QStringLiteral("/bench-command-latency"),
+                       {QStringLiteral("--commands"), QString::number(options.commands),
+                        QStringLiteral("--record"), QStringLiteral("{sandbox}/tool-starts")},
+                       60 + options.commands);
+    const QString figure = QStringLiteral("Command latency, trigger() → tool start");
+    if (!bench.run()) {
+        report.addFailure(figure, bench.error());
+        return;
+    }
+    const Samples latency = bench.figure(QStringLiteral("command-latency-ms"));
+    const Samples reference = bench.figure(QStringLiteral("command-reference-ms"));
+    report.add({figure, distribution(latency, QStringLiteral("ms")),
+                distribution(reference, QStringLiteral("ms")),
+                QStringLiteral("p50 %1 ×").arg(Report::number(latency.median() / reference.median(), 2)),
+                QStringLiteral("p99 < 20 ms"), verdict(latency.percentile(99) < 20.0)});
+}
+
+void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(
+        QStringLiteral("Long run: %1 rounds of %2 log lines and %3 status changes with the log window open")
+            .arg(options.longRunRounds)
+            .arg(options.longRunLines)
+            .arg(options.longRunStatusChanges));
+    Samples growth, linesGrowth, secondHalfGrowth, appendStart, appendEnd, appendRatio, statusStart,
+        statusEnd, statusRatio, startMb;
+    for (int round = 0; round < options.longRunRounds; ++round) {
+        ProgramBench bench(paths.benchBin + QStringLiteral("/bench-long-run"),
+                           {QStringLiteral("--lines"), QString::number(options.longRunLines),
+                            QStringLiteral("--status-changes"),
+                            QString::number(options.longRunStatusChanges)},
+                           900);
+        if (!bench.run()) {
+            report.addFailure(QStringLiteral("Long run"), bench.error());
+            return;
+        }
+        auto value = [&](const char* name) { return bench.figure(QLatin1String(name)).median(); };
+        startMb.append(value("rss-start-mb"));
+        growth.append(value("rss-end-mb") - value("rss-start-mb"));
+        linesGrowth.append(value("rss-after-lines-mb") - value("rss-start-mb"));
+        secondHalfGrowth.append(value("rss-after-lines-mb") - value("rss-halfway-mb"));
+        appendStart.append(value("append-start-us"));
+        appendEnd.append(value("append-end-us"));
+        appendRatio.append(value("append-end-us") / value("append-start-us"));
+        statusStart.append(value("status-start-us"));
+        statusEnd.append(value("status-end-us"));
+        statusRatio.append(value("status-end-us") / value("status-start-us"));
+        progress(QStringLiteral(
+                     "  long run round %1/%2: memory +%3 MB, append %4 → %5 µs, status change %6 → %7 µs")
+                     .arg(round + 1)
+                     .arg(options.longRunRounds)
+                     .arg(growth.all().last(), 0, 'f', 1)
+                     .arg(appendStart.all().last(), 0, 'f', 1)
+                     .arg(appendEnd.all().last(), 0, 'f', 1)
+                     .arg(statusStart.all().last(), 0, 'f', 1)
+                     .arg(statusEnd.all().last(), 0, 'f', 1));
+    }
+    report.add({QStringLiteral("Long run: memory growth (%1 log lines, then %2 status changes)")
+                    .arg(options.longRunLines)
+                    .arg(options.longRunStatusChanges),
+                Report::spread(growth, 1, QStringLiteral("MB")), QString(), QString(),
+                QStringLiteral("< 10 MB"), verdict(growth.median() < 10.0)});
+    report.add({QStringLiteral("Long run: cost of one log line, end vs start"),
+                QStringLiteral("%1 → %2").arg(Report::spread(appendStart, 1, QStringLiteral("µs")),
+                                              Report::spread(appendEnd, 1, QStringLiteral("µs"))),
+                QString(), Report::spread(appendRatio, 2, QStringLiteral("×")),
+                QStringLiteral("flat (≤ 1.25 ×)"), verdict(appendRatio.median() <= 1.25)});
+    report.add({QStringLiteral("Long run: cost of one status change, end vs start"),
+                QStringLiteral("%1 → %2").arg(Report::spread(statusStart, 1, QStringLiteral("µs")),
+                                              Report::spread(statusEnd, 1, QStringLiteral("µs"))),
+                QString(), Report::spread(statusRatio, 2, QStringLiteral("×")),
+                QStringLiteral("flat (≤ 1.25 ×)"), verdict(statusRatio.median() <= 1.25)});
+    report.addNote(
+        QStringLiteral("Long run: memory %1 at the start with the log window open; growth during the log "
+                       "lines %2, of it during their second half %3.")
+            .arg(Report::spread(startMb, 1, QStringLiteral("MB")),
+                 Report::spread(linesGrowth, 1, QStringLiteral("MB")),
+                 Report::spread(secondHalfGrowth, 1, QStringLiteral("MB"))));
+}
+
+void runStress(const BenchPaths& paths, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Stress mode: %1 rounds of %2 s before, in and after the mode")
+                 .arg(options.stressRounds)
+                 .arg(options.stressSeconds));
+    Samples before, stressed, after;
+    for (int round = 0; round < options.stressRounds; ++round) {
+        ProgramBench bench(paths.benchBin + QStringLiteral("/bench-stress-mode"),
+                           {QStringLiteral("--seconds"), QString::number(options.stressSeconds)},
+                           120 + 3 * options.stressSeconds);
+        if (!bench.run()) {
+            report.addFailure(QStringLiteral("Stress mode"), bench.error());
+            return;
+        }
+        before.append(bench.figure(QStringLiteral("stress-idle-before-cores")));
+        stressed.append(bench.figure(QStringLiteral("stress-cores")));
+        after.append(bench.figure(QStringLiteral("stress-after-cores")));
+    }
+    report.add({QStringLiteral("Stress mode on (cpuState 2): process CPU time / wall time"),
+                Report::spread(stressed, 3, QStringLiteral("cores")), QString(), QString(),
+                QStringLiteral("0.9–1.1 cores"),
+                verdict(stressed.median() >= 0.9 && stressed.median() <= 1.1)});
+    report.add({QStringLiteral("Stress mode left: process CPU time / wall time"),
+                Report::spread(after, 3, QStringLiteral("cores")),
+                QStringLiteral("%1 before the mode").arg(Report::spread(before, 3, QStringLiteral("cores"))),
+                QString(), QStringLiteral("near 0 (< 0.1 cores)"), verdict(after.median() < 0.1)});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+    BenchPaths paths = BenchPaths::fromBuild();
+    if (!options.application.isEmpty())
+        paths.application = options.application;
+    if (!paths.missing().isEmpty()) {
+        std::fprintf(stderr, "missing: %s\n", paths.missing().toLocal8Bit().constData());
+        return 2;
+    }
+    // Engines whose application has been ended are handed to this process,
+    // which reaps them.
+    ChildProgram::becomeSubreaper();
+
+    auto wanted = [&](const char* name) {
+        return options.only.isEmpty() || options.only.contains(QLatin1String(name));
+    };
+    const QString loadBefore = loadAverage();
+    const QDateTime started = QDateTime::currentDateTime();
+
+    Report report;
+    if (wanted("startup"))
+        runStartup(paths, options, report);
+    if (wanted("idle"))
+        runIdle(paths, options, report);
+    if (wanted("status"))
+        runStatusLatency(paths, options, report);
+    if (wanted("command"))
+        runCommandLatency(paths, options, report);
+    if (wanted("longrun"))
+        runLongRun(paths, options, report);
+    if (wanted("stress"))
+        runStress(paths, options, report);
+
+    const QString machine =
+        QStringLiteral("%1 cores, %2, Qt %3, %4 %5")
+            .arg(sysconf(_SC_NPROCESSORS_ONLN))
+            .arg(firstLineOf(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name")),
+                 QString::fromLatin1(qVersion()), QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+    QStringList heading{
+        QStringLiteral("# Benchmark results"),
+        QString(),
+        QStringLiteral(
+            "Run of %1 (%2 min), `./bench.sh`, Release build, offscreen with the software scene graph.")
+            .arg(started.toString(Qt::ISODate))
+            .arg(double(started.secsTo(QDateTime::currentDateTime())) / 60.0, 0, 'f', 1),
+        QString(),
+        QStringLiteral("Machine: %1. Load average (1, 5, 15 min) %2 before, %3 after.")
+            .arg(machine, loadBefore, loadAverage()),
+    };
+    if (!options.note.isEmpty())
+        heading << QString() << options.note;
+    heading << QString()
+            << QStringLiteral(
+                   "Figures are median (min–max) over the rounds; latencies give percentiles over all "
+                   "samples. A target is judged on the median.");
+
+    const QString text = report.markdown(heading);
+    std::printf("\n%s", text.toUtf8().constData());
+    if (!options.markdownFile.isEmpty()) {
+        QSaveFile file(options.markdownFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s\n", options.markdownFile.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+    return report.allRan() ? 0 : 1;
+}
