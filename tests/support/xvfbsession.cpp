@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,10 +24,14 @@ namespace
 
 constexpr int startTimeoutMs = 30000;
 
-// Spawns program with its standard streams on /dev/null (inherited
-// descriptors stay open). Returns the child's id or -1.
+// Starts program with its standard streams on /dev/null (inherited
+// descriptors stay open). The child is ended with this process, even when the
+// test dies without cleaning up, so no X server ever outlives its test.
+// Returns the child's id or -1.
 pid_t spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QByteArray& display)
 {
+    // Everything the child needs is prepared before the fork: after it, only
+    // async-signal-safe calls are made.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.constData()));
     for (const QByteArray& argument : arguments)
@@ -47,15 +51,25 @@ pid_t spawn(const QByteArray& program, const QList<QByteArray>& arguments, const
         envp.push_back(const_cast<char*>(entry.constData()));
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    const QByteArray path = QStandardPaths::findExecutable(QString::fromLocal8Bit(program)).toLocal8Bit();
+    if (path.isEmpty())
+        return -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    ::execve(path.constData(), argv.data(), envp.data());
+    ::_exit(127);
 }
 
 // Ends a child politely, then firmly, and always reaps it.

@@ -118,7 +118,9 @@ private:
     // of the test's own marks the end, so none that action raised is missed.
     QStringList notificationsDuring(const std::function<void()>& action);
     int actionCount(int code) const;
+    // The processor-mode programs started in the current test step.
     QStringList startedPrograms() const;
+    void nextStep();
     void waitUntilNotSpinning();
 
     const bool trayHost;
@@ -128,6 +130,7 @@ private:
     NotificationRecorder notifications;
     QList<QPointer<MyWidget>> windows;
     QString programRecord;
+    int step = 0;
     QString cacheFile;
 };
 
@@ -159,7 +162,9 @@ void TestMainWindow::initTestCase()
     for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
         QFile script(binDir + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$(basename \"$0\")\" >> \"" + programRecord.toUtf8() + "\"\n");
+        // A start that runs late still names the test step that caused it.
+        script.write("#!/bin/sh\necho \"$TOSKAL_TEST_STEP $(basename \"$0\")\" >> \"" +
+                     programRecord.toUtf8() + "\"\n");
         script.close();
         QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     }
@@ -188,7 +193,7 @@ void TestMainWindow::cleanup()
     windows.clear();
     mainWindow = nullptr;
     notifications.shown.clear();
-    QFile::remove(programRecord);
+    nextStep();
     QFile::remove(QString::fromStdString(GS::instance()->userIniPath));
     qunsetenv("XDG_CURRENT_DESKTOP");
 }
@@ -202,6 +207,7 @@ TestMainWindow::Controller TestMainWindow::create(int inputMode, int pointerMode
     settings->cpuState = cpuState;
     settings->autoStart = autoStart;
 
+    nextStep();
     const QWidgetList before = QApplication::topLevelWidgets();
     Controller controller;
     controller.view =
@@ -247,7 +253,19 @@ QStringList TestMainWindow::startedPrograms() const
     QFile file(programRecord);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList programs;
+    const QString prefix = QString::number(step) + QLatin1Char(' ');
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            programs.append(line.mid(prefix.size()));
+    }
+    return programs;
+}
+
+void TestMainWindow::nextStep()
+{
+    // Inherited by every program started from here on.
+    qputenv("TOSKAL_TEST_STEP", QByteArray::number(++step));
 }
 
 void TestMainWindow::waitUntilNotSpinning()
@@ -482,13 +500,13 @@ void TestMainWindow::notificationsFollowTheirCause()
 
     const Controller controller = create();
     const QStringList shown = notificationsDuring([&] {
-        for (const QString& step : steps) {
+        for (const QString& cause : steps) {
             bool isStatus = false;
-            const int status = step.toInt(&isStatus);
+            const int status = cause.toInt(&isStatus);
             if (isStatus)
                 controller.view->onStatusChanged(status);
             else
-                QVERIFY(QMetaObject::invokeMethod(controller.view, step.toLatin1().constData()));
+                QVERIFY(QMetaObject::invokeMethod(controller.view, cause.toLatin1().constData()));
         }
     });
     QCOMPARE(shown, expected);

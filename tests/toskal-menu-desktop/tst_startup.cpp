@@ -1,0 +1,291 @@
+#include "childprocesses.h"
+#include "xvfbsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace
+{
+
+const int waitMs = 60000;
+
+QString bundleDir()
+{
+    return qEnvironmentVariable("TOSKAL_BUNDLE_DIR");
+}
+
+QString workingDirectory()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/Toskal");
+}
+
+// The ids of the processes whose parent is parent, zombies left out.
+QList<qint64> childrenOf(qint64 parent, const QString& name)
+{
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() >= 2 && rest.at(0) != "Z" && rest.at(1).toLongLong() == parent &&
+            line.mid(open + 1, close - open - 1) == name.toUtf8())
+            pids.append(entry.toLongLong());
+    }
+    return pids;
+}
+
+// One run of the application with its two output streams kept apart.
+struct Run {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray out;
+    QByteArray err;
+
+    QStringList outLines() const { return QString::fromUtf8(out).split(QLatin1Char('\n')); }
+    QString describe() const
+    {
+        return QStringLiteral("--- stdout:\n%1\n--- stderr:\n%2")
+            .arg(QString::fromUtf8(out.right(6000)), QString::fromUtf8(err.right(3000)));
+    }
+};
+
+} // namespace
+
+// The built bundle, started the way a user starts it.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startsInOrderAndReachesReady_data();
+    void startsInOrderAndReachesReady();
+    void secondStartOnlyShowsTheBox();
+    void outsideABundleKeepsTheDefaultPlugins();
+
+private:
+    Run* start(const QString& program,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               const QString& directory = QString());
+    bool waitForOutput(Run* run, const QByteArray& text);
+    bool waitForEnd(Run* run);
+    void endAndReap(Run* run);
+
+    QString program;
+    std::vector<std::unique_ptr<Run>> runs;
+};
+
+void TestStartup::initTestCase()
+{
+    program = bundleDir() + QStringLiteral("/Contents/MacOS/Toskal");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    // Engines left by an application that ended become this test's children,
+    // so the test can show it leaves none behind.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+    // With a finger calibration the engine stand-in reports ready (0).
+    QVERIFY(QDir().mkpath(workingDirectory()));
+    QFile calibration(workingDirectory() + QStringLiteral("/finger-toskal.ini"));
+    QVERIFY(calibration.open(QIODevice::WriteOnly));
+    calibration.write("calibrated\n");
+}
+
+void TestStartup::cleanup()
+{
+    for (const std::unique_ptr<Run>& run : runs)
+        endAndReap(run.get());
+    runs.clear();
+    // Orphaned engines end with their application; collect them.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [] {
+            for (const ChildProcess& child : childProcesses()) {
+                if (child.state == 'Z')
+                    ::waitpid(pid_t(child.pid), nullptr, WNOHANG);
+            }
+            return childProcesses().isEmpty();
+        }(),
+        qPrintable(describeChildProcesses()), waitMs);
+}
+
+Run* TestStartup::start(const QString& path, const QProcessEnvironment& environment, const QString& directory)
+{
+    runs.push_back(std::make_unique<Run>());
+    Run* run = runs.back().get();
+    QProcess* process = run->process.get();
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [run] { run->out += run->process->readAllStandardOutput(); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [run] { run->err += run->process->readAllStandardError(); });
+    process->setProcessEnvironment(environment);
+    if (!directory.isEmpty())
+        process->setWorkingDirectory(directory);
+    process->start(path, QStringList());
+    return process->waitForStarted(waitMs) ? run : nullptr;
+}
+
+bool TestStartup::waitForOutput(Run* run, const QByteArray& text)
+{
+    return QTest::qWaitFor(
+               [&] { return run->out.contains(text) || run->process->state() == QProcess::NotRunning; },
+               waitMs) &&
+           run->out.contains(text);
+}
+
+bool TestStartup::waitForEnd(Run* run)
+{
+    return QTest::qWaitFor([&] { return run->process->state() == QProcess::NotRunning; }, waitMs);
+}
+
+void TestStartup::endAndReap(Run* run)
+{
+    if (run->process->state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(run->process->processId()), SIGTERM);
+    if (!waitForEnd(run)) {
+        run->process->kill();
+        run->process->waitForFinished(waitMs);
+    }
+}
+
+void TestStartup::startsInOrderAndReachesReady_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("started by its full path") << false;
+    QTest::newRow("started from its own folder") << true;
+}
+
+void TestStartup::startsInOrderAndReachesReady()
+{
+    QFETCH(bool, relative);
+
+    Run* run = relative ? start(QStringLiteral("./Toskal"), QProcessEnvironment::systemEnvironment(),
+                                QFileInfo(program).absolutePath())
+                        : start(program);
+    QVERIFY(run);
+    QVERIFY2(waitForOutput(run, "status 0 ("), qPrintable(run->describe()));
+
+    // Before the handler exists, in the toolkit's own format on standard
+    // error: the bundle's plug-in folder as the only library path.
+    const QString plugins = QDir(bundleDir() + QStringLiteral("/Contents/PlugIns")).absolutePath();
+    QVERIFY2(run->err.startsWith("changed library paths: " + plugins.toUtf8() + '\n'),
+             qPrintable(run->describe()));
+
+    // From the handler on, in the program's own format, in this order.
+    const QStringList lines = run->outLines();
+    // Each pattern matches a whole line.
+    auto indexOf = [&lines](const QString& pattern) { return lines.indexOf(QRegularExpression(pattern)); };
+    const QString stamp = QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d: Debug: ");
+    const QString inMain = QStringLiteral(" \\(.*main\\.cpp:\\d+, int main\\(int, char\\*\\*\\)\\)$");
+    const int startLine = indexOf(stamp + QStringLiteral("Start toskal-main") + inMain);
+    const int createLine = indexOf(stamp + QStringLiteral("Create MainWindow") + inMain);
+    const int directoryLine = indexOf(QStringLiteral("^directory .*/Documents/Toskal $"));
+    const int runLine = indexOf(stamp + QStringLiteral("Run Toskal") + inMain);
+    const int engineLine = indexOf(stamp + QStringLiteral("starting \"\\./toskal-main\" .*"));
+    const int readyLine = indexOf(stamp + QStringLiteral("status 0 .*"));
+    QVERIFY2(startLine >= 0 && startLine < createLine && createLine < directoryLine &&
+                 directoryLine < runLine && runLine < engineLine && engineLine < readyLine,
+             qPrintable(run->describe()));
+    QVERIFY2(run->out.contains("[toskal]"), qPrintable(run->describe()));
+
+    // One engine, started from the bundle.
+    const qint64 pid = run->process->processId();
+    QCOMPARE(childrenOf(pid, QStringLiteral("toskal-main")).size(), 1);
+
+    ::kill(pid_t(pid), SIGTERM);
+    QVERIFY2(waitForEnd(run), qPrintable(run->describe()));
+    QCOMPARE(run->process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run->process->exitCode(), 0);
+}
+
+void TestStartup::secondStartOnlyShowsTheBox()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    if (!display.isRunning() || !XvfbSession::toolAvailable(QStringLiteral("xdotool")))
+        QSKIP("needs Xvfb and xdotool to answer the message box");
+
+    Run* first = start(program);
+    QVERIFY(first);
+    QVERIFY2(waitForOutput(first, "status 0 ("), qPrintable(first->describe()));
+    const qint64 firstPid = first->process->processId();
+    const QList<qint64> firstEngine = childrenOf(firstPid, QStringLiteral("toskal-main"));
+    QCOMPARE(firstEngine.size(), 1);
+
+    // A pipe file the running engine relies on: the second start must not
+    // clean it away.
+    QFile marker(workingDirectory() + QStringLiteral("/fifo1"));
+    QVERIFY(marker.exists() || marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const QFileInfo markerBefore(marker.fileName());
+
+    Run* second = start(program, display.environment());
+    QVERIFY(second);
+    // Answered as a user would: the box gets the focus and Return. A box
+    // still being set up may not take it yet; then the next try does.
+    bool answered = false;
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+        display.runTool(QStringLiteral("xdotool"),
+                        {"search", "--sync", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync",
+                         "%1", "key", "Return"},
+                        waitMs);
+        answered = QTest::qWaitFor([&] { return second->process->state() == QProcess::NotRunning; }, 3000);
+    }
+    QVERIFY2(answered, qPrintable(second->describe()));
+    QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->process->exitCode(), 0);
+
+    // Nothing of the running set-up happened in the second instance.
+    QVERIFY2(!second->out.contains("Start toskal-main"), qPrintable(second->describe()));
+    QVERIFY2(!second->out.contains("directory "), qPrintable(second->describe()));
+    QVERIFY2(!second->out.contains("starting"), qPrintable(second->describe()));
+    QVERIFY(QFileInfo::exists(marker.fileName()));
+    QCOMPARE(QFileInfo(marker.fileName()).lastModified(), markerBefore.lastModified());
+    // No engine of its own: one would now be this test's orphan.
+    QVERIFY2(childPids(QStringLiteral("toskal-main")).isEmpty(), qPrintable(describeChildProcesses()));
+
+    // The first goes on unaffected, with its engine.
+    QCOMPARE(first->process->state(), QProcess::Running);
+    QCOMPARE(childrenOf(firstPid, QStringLiteral("toskal-main")), firstEngine);
+    // ... and still follows the engine's status.
+    QFile status(workingDirectory() + QStringLiteral("/pensettings.ini"));
+    QVERIFY(status.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    status.write("Result=-2\n");
+    status.close();
+    QVERIFY2(waitForOutput(first, "status -2 ("), qPrintable(first->describe()));
+}
+
+void TestStartup::outsideABundleKeepsTheDefaultPlugins()
+{
+    // The same program copied to a plain folder, away from any plug-in folder.
+    QTemporaryDir plain;
+    QVERIFY(QDir().mkpath(plain.filePath(QStringLiteral("a/b"))));
+    const QString copy = plain.filePath(QStringLiteral("a/b/Toskal"));
+    QVERIFY(QFile::copy(program, copy));
+
+    Run* run = start(copy);
+    QVERIFY(run);
+    QVERIFY2(waitForOutput(run, "Run Toskal"), qPrintable(run->describe()));
+    QVERIFY2(run->err.contains("No plug-in folder"), qPrintable(run->describe()));
+    const QRegularExpressionMatch paths = QRegularExpression(QStringLiteral("changed library paths: (.*)\n"))
+                                              .match(QString::fromUtf8(run->err));
+    QVERIFY(paths.hasMatch());
+    QVERIFY2(!paths.captured(1).contains(QStringLiteral("PlugIns")), qPrintable(paths.captured(1)));
+    QVERIFY(!paths.captured(1).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
