@@ -99,8 +99,8 @@ void SimEngine::runNextStep()
 
 void SimEngine::waitForFile(const QString& name)
 {
+    // Silent while waiting: a partial line printed before must stay as it is.
     const QString path = QDir(paths.workingDirectory).filePath(name);
-    say(QStringLiteral("waiting for %1").arg(path));
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this, poll, path]() {
         if (!QFile::exists(path))

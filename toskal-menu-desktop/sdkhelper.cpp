@@ -1,6 +1,29 @@
 #include "sdkhelper.h"
 
+#include "statuslistener.h"
+#include "workerthread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
 SdkHelper* SdkHelper::_instance = nullptr;
+
+namespace
+{
+
+const QString enginePath = QStringLiteral("./toskal-main");
+const QString toolPath = QStringLiteral("./toskal-sdk");
+const int toolTimeoutMs = 30000;
+
+bool engineCannotTakeCommands(const StatusListener* listener)
+{
+    // Starting up, not connected or recovering from an engine end.
+    return listener->currentStatus() == -10 || listener->currentStatus() == -1 ||
+           listener->currentStatus() == -99;
+}
+
+} // namespace
 
 SdkHelper* SdkHelper::instance(QObject* parent)
 {
@@ -14,12 +37,178 @@ SdkHelper::SdkHelper(QObject* parent)
 {
 }
 
-SdkHelper::~SdkHelper() { _instance = nullptr; }
-QString SdkHelper::argumentFor(int) { return {}; }
-void SdkHelper::resetLastAction() {}
-void SdkHelper::startToskal() {}
-void SdkHelper::trigger(SdkHelper::Action action) { trigger(int(action)); }
-void SdkHelper::trigger(int) {}
-void SdkHelper::onFinished(int, QProcess::ExitStatus) {}
-void SdkHelper::processTrigger(int) {}
-void SdkHelper::onReadyRead() {}
+SdkHelper::~SdkHelper()
+{
+    qDebug() << "delete sdk";
+    // Command runs use this object on their own threads; let them end first.
+    shuttingDown = true;
+    while (commandsInFlight > 0)
+        QThread::msleep(10);
+    if (process) {
+        // The engine's end is no longer of interest: no restart, no status.
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    if (_instance == this)
+        _instance = nullptr;
+}
+
+QString SdkHelper::argumentFor(int action)
+{
+    switch (action) {
+    case AutoCalibration:
+        return QStringLiteral("a");
+    case ManualCalibration:
+        return QStringLiteral("m");
+    case SensorViewer:
+        return QStringLiteral("v");
+    case ParallaxCorrection:
+        return QStringLiteral("t");
+    case StylusInput:
+        return QStringLiteral("s");
+    case FingerInput:
+        return QStringLiteral("f");
+    case ResetCalibration:
+        return QStringLiteral("0");
+    case PauseResumeCalibration:
+        return QStringLiteral("8");
+    case SinglePointerMode:
+        return QStringLiteral("5");
+    case MultiPointerMode:
+        return QStringLiteral("6");
+    case ScanrailCalibration:
+        return QStringLiteral("4");
+    case OffsetCorrection:
+        return QStringLiteral("7");
+    default:
+        return QString();
+    }
+}
+
+void SdkHelper::resetLastAction()
+{
+    lastAction = -1;
+    lastActionRetries = 0;
+}
+
+void SdkHelper::startToskal()
+{
+    if (process) {
+        // Called from within the old process's own finished notification.
+        process->deleteLater();
+        process = nullptr;
+    }
+    process = new QProcess(this);
+    process->setReadChannel(QProcess::StandardOutput);
+    // Nobody reads the engine's error output; pass it on instead of letting
+    // it pile up in memory for as long as the engine runs.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(onReadyRead()));
+    connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this,
+            SLOT(onFinished(int, QProcess::ExitStatus)));
+    qDebug() << "starting" << enginePath;
+    process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->start(enginePath, QStringList(), QIODevice::ReadWrite);
+}
+
+void SdkHelper::trigger(SdkHelper::Action action)
+{
+    trigger(int(action));
+}
+
+void SdkHelper::trigger(int action)
+{
+    ++commandsInFlight;
+    WorkerThread::doWork(this, SLOT(processTrigger(int)), action);
+}
+
+void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (restartCount > 5) {
+        emit statusChanged(-12);
+        return;
+    }
+    qDebug() << "Toskal exited, code = " << exitCode << " status = " << int(status);
+    if (process)
+        process->close();
+
+    // Emits -10 on this thread, so the pending command is cleared before it is looked at below.
+    StatusListener::instance()->resetWithProblem();
+    startToskal();
+
+    qDebug() << "lastAction: " << lastAction;
+    if (lastAction != -1) {
+        if (++lastActionRetries > 3) {
+            qDebug() << "Maximum retry exceeded, will not start the last action again";
+            lastAction = -1;
+            lastActionRetries = 0;
+        } else {
+            qDebug() << "Send last action again";
+            trigger(int(lastAction));
+        }
+    }
+    ++restartCount;
+}
+
+void SdkHelper::processTrigger(int action)
+{
+    StatusListener* listener = StatusListener::instance();
+    qDebug() << "Action: " << action << " last: " << lastAction
+             << " current toskal status = " << listener->currentStatus();
+
+    while (engineCannotTakeCommands(listener) && !shuttingDown)
+        QThread::msleep(100);
+
+    const QString argument = argumentFor(action);
+    if (shuttingDown) {
+        // The object is going away; the command is not sent.
+    } else if (!argument.isEmpty()) {
+        lastAction = action;
+        const QStringList arguments{argument};
+        {
+            QProcess tool;
+            tool.setWorkingDirectory(QCoreApplication::applicationDirPath());
+            tool.start(toolPath, arguments, QIODevice::ReadWrite);
+            const bool finished = tool.waitForFinished(toolTimeoutMs);
+            qDebug() << "returned from " << toolPath << " : " << finished;
+            if (finished) {
+                restartCount = 0;
+                qDebug() << "Sdk successful for command: " << arguments;
+                lastAction = -1;
+                lastActionRetries = 0;
+            } else if (tool.state() != QProcess::NotRunning) {
+                tool.kill();
+                tool.waitForFinished(-1);
+            }
+        }
+    } else {
+        qDebug() << "[SdKHelper] no argument found for: " << action;
+    }
+    --commandsInFlight;
+}
+
+void SdkHelper::onReadyRead()
+{
+    if (!process)
+        return;
+    for (const QString& line : engineOutputLines(process))
+        qDebug() << "[toskal]" << line;
+}
+
+QStringList SdkHelper::engineOutputLines(QIODevice* output)
+{
+    // A zero byte is text like any other here: converting the whole piece
+    // (not up to its first zero byte) keeps the rest of the line, and looking
+    // at the bytes read (not at the converted text) keeps a piece that starts
+    // with one from ending the drain with output left unread.
+    QStringList lines;
+    QByteArray piece = output->readLine();
+    while (!piece.isEmpty()) {
+        lines.append(QString::fromUtf8(piece.constData(), piece.size()));
+        piece = output->readLine();
+    }
+    return lines;
+}

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QStringList>
 
 #include <atomic>
 
@@ -36,6 +37,11 @@ public:
 
     void resetLastAction();
 
+    // Everything the engine has printed so far, as it is logged: one piece
+    // per line (its line end kept), and a line not finished yet as a piece
+    // of its own.
+    static QStringList engineOutputLines(QIODevice* output);
+
 signals:
     void statusChanged(int id);
 
@@ -56,8 +62,16 @@ private:
     std::atomic<int> lastAction{-1};
     std::atomic<int> lastActionRetries{0};
     std::atomic<int> restartCount{0};
+    // Command runs still using this object on their worker threads, and the
+    // request to those waiting for the engine to give up; the destructor
+    // uses both to wait for them.
+    std::atomic<int> commandsInFlight{0};
+    std::atomic<bool> shuttingDown{false};
 
     static SdkHelper* _instance;
+
+    // The end-to-end suite inspects and presets the remembered command.
+    friend class TestSdkHelper;
 };
 
 #endif // SDKHELPER_H

@@ -2,8 +2,11 @@
 #define STATUSLISTENER_H
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
+
+class QIODevice;
 
 // Polls the engine's status file every 300 ms on a worker thread and signals
 // every new status code.
@@ -16,6 +19,11 @@ public:
 
     int currentStatus() const;
     void resetWithProblem();
+
+    // Reads the first line of the status file from `file` and converts it:
+    // every "Result=" is removed and the rest must be a decimal 32-bit
+    // integer. `text` receives the line after the removal.
+    static bool readStatusLine(QIODevice* file, int* value, QString* text);
 
 signals:
     void statusChanged(int id);

@@ -1,0 +1,355 @@
+#include "childprocesses.h"
+#include "filereadcounter.h"
+#include "globalsettings.h"
+#include "logcapture.h"
+#include "sdkhelper.h"
+#include "statuslistener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+// The supervisor and the command channel with the real engine and command
+// tool stand-ins as child processes. This test plays the application: the
+// stand-ins lie beside it, and it reacts to every status notification as the
+// controller does, by recording the code and clearing the remembered command.
+class TestSdkHelper : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void onStatusChanged(int id)
+    {
+        statuses.append(id);
+        SdkHelper::instance()->resetLastAction();
+    }
+
+private:
+    QString workingDirectory;
+    QString statusPath;
+    // Made once the test framework has installed its own message handler.
+    std::unique_ptr<LogCapture> logCapture;
+    SdkHelper* sdk = nullptr;
+    StatusListener* listener = nullptr;
+    QList<int> statuses;
+
+    const QString engineStart = QStringLiteral("starting \"./toskal-main\"");
+
+    void writeFile(const QString& name, const QByteArray& content)
+    {
+        QSaveFile file(QDir(workingDirectory).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        QVERIFY(file.commit());
+    }
+    // What the next engine start does.
+    void writeScenario(const QByteArray& scenario) { writeFile(QStringLiteral("sim-scenario"), scenario); }
+
+    // The one running engine, once it has started.
+    qint64 runningEngine()
+    {
+        const QList<qint64> pids = childPids(QStringLiteral("toskal-main"));
+        return pids.size() == 1 ? pids.first() : 0;
+    }
+
+    // Ends the running engine from outside and waits until the supervisor
+    // has started the next one (or given up).
+    void killEngine()
+    {
+        qint64 pid = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((pid = runningEngine()) != 0, 10000);
+        const int starts = logCapture->count(engineStart);
+        const int exits = logCapture->count(QStringLiteral("Toskal exited, code = "));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->count(QStringLiteral("Toskal exited, code = ")) == exits + 1 ||
+                                     statuses.contains(-12),
+                                 10000);
+        if (!statuses.contains(-12))
+            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(engineStart), starts + 1, 10000);
+    }
+
+    // Lets the listener poll a few times, so a command that wrongly went out
+    // would have done so; the status file is read on each poll, or missed.
+    void letListenerPoll()
+    {
+        FileReadCounter reads(statusPath);
+        const int missing = logCapture->count(QStringLiteral("Could not open the file!"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            reads.count() + logCapture->count(QStringLiteral("Could not open the file!")) - missing >= 4,
+            10000);
+    }
+
+    int lastLogIndexOf(const QString& fragment) const
+    {
+        const QStringList lines = logCapture->lines();
+        for (int i = lines.size() - 1; i >= 0; --i) {
+            if (lines.at(i).contains(fragment))
+                return i;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        logCapture = std::make_unique<LogCapture>();
+        statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
+        workingDirectory = QFileInfo(statusPath).absolutePath();
+        // The stand-ins and the application read the same settings.
+        QCOMPARE(workingDirectory, QDir::homePath() + QStringLiteral("/Documents/Toskal"));
+    }
+
+    void init()
+    {
+        QDir(workingDirectory).removeRecursively();
+        QVERIFY(QDir().mkpath(workingDirectory));
+        logCapture->clear();
+        statuses.clear();
+        sdk = SdkHelper::instance(this);
+        listener = StatusListener::instance();
+        connect(sdk, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+        connect(listener, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+    }
+
+    void cleanup()
+    {
+        delete sdk;
+        delete listener;
+        // Codes the listener read just before it stopped are still on their
+        // way to this object; they belong to this test, not the next.
+        QCoreApplication::processEvents();
+        QVERIFY(logCapture->contains(QStringLiteral("delete sdk")));
+        QTRY_VERIFY2_WITH_TIMEOUT(childProcesses().isEmpty(), qPrintable(describeChildProcesses()), 10000);
+    }
+
+    void argumentFor_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("argument");
+        const char* const letters[] = {"a", "m", "v", "",  "t", "",  "",  "",  "",
+                                       "s", "f", "0", "8", "",  "5", "6", "4", "7"};
+        QTest::newRow("-1") << -1 << QString();
+        for (int action = 0; action <= 17; ++action)
+            QTest::newRow(QByteArray::number(action)) << action << QString::fromLatin1(letters[action]);
+        QTest::newRow("18") << 18 << QString();
+    }
+
+    void argumentFor()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, argument);
+        QCOMPARE(SdkHelper::argumentFor(action), argument);
+    }
+
+    // Six restarts, then -12 and no engine any more, however the engine ends.
+    void sevenEndsInARow_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("exitLine");
+        QTest::newRow("exit code") << QByteArray("exit 3")
+                                   << QStringLiteral("Toskal exited, code =  3  status =  0");
+        QTest::newRow("crash") << QByteArray("crash")
+                               << QStringLiteral("Toskal exited, code =  11  status =  1");
+    }
+
+    void sevenEndsInARow()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, exitLine);
+        writeScenario(scenario);
+        sdk->startToskal();
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(-12), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-main")).isEmpty(), 10000);
+        // With no engine left nothing can start one again.
+        QCOMPARE(logCapture->count(engineStart), 7);
+        QCOMPARE(logCapture->count(exitLine), 6);
+        QCOMPARE(statuses, (QList<int>{-10, -10, -10, -10, -10, -10, -12}));
+        QCOMPARE(logCapture->count(QStringLiteral("toskal-main crashed, notifying Ui status: ")), 6);
+    }
+
+    // A successful command sets the count back: three ends, a command, then
+    // six more restarts before -12.
+    void successfulCommandStartsCountAgain()
+    {
+        writeScenario("startup 0");
+        sdk->startToskal();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        for (int end = 1; end <= 3; ++end)
+            killEngine();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        sdk->trigger(SdkHelper::FingerInput);
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 1,
+                                  30000);
+
+        for (int end = 1; end <= 6; ++end) {
+            killEngine();
+            QVERIFY(!statuses.contains(-12));
+        }
+        killEngine();
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(-12), 10000);
+        QCOMPARE(logCapture->count(engineStart), 10);
+    }
+
+    // An end while the engine was ready: -10 at once, the pending command is
+    // forgotten, and the new engine's codes follow.
+    void endWhileReady()
+    {
+        writeFile(QStringLiteral("finger-toskal.ini"), "calibrated\n");
+        writeScenario("startup 0");
+        sdk->startToskal();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), 0, 10000);
+        sdk->lastAction = SdkHelper::ManualCalibration;
+
+        const int before = statuses.size();
+        killEngine();
+        QCOMPARE(statuses.value(before), -10);
+        QVERIFY(logCapture->contains(QStringLiteral("lastAction:  -1")));
+        QVERIFY(!logCapture->contains(QStringLiteral("Send last action again")));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), 0, 10000);
+        for (int code : statuses.mid(before))
+            QVERIFY2(code == -10 || code == 1 || code == 0, qPrintable(QString::number(code)));
+    }
+
+    // The engine keeps ending while not connected, with a command still
+    // pending (its -1 notification got ahead of it): the command is sent
+    // again three times, then dropped. Once the engine is ready, the sent
+    // commands, which waited all along, go out.
+    void resendWhileNotConnected()
+    {
+        writeScenario("status -1");
+        sdk->startToskal();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 10000);
+        sdk->lastAction = SdkHelper::ManualCalibration;
+
+        for (int end = 1; end <= 3; ++end) {
+            killEngine();
+            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Send last action again")), end,
+                                      10000);
+        }
+        QCOMPARE(logCapture->count(QStringLiteral("lastAction:  1")), 3);
+        writeScenario("status 0\ncalibration-time 100");
+        killEngine();
+        QVERIFY(logCapture->contains(
+            QStringLiteral("Maximum retry exceeded, will not start the last action again")));
+        QCOMPARE(logCapture->count(QStringLiteral("Send last action again")), 3);
+
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(0), 10000);
+        QCOMPARE(statuses.first(), -1);
+        QVERIFY(!statuses.contains(-10));
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command:  (\"m\")")),
+                                  3, 30000);
+        QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
+                logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
+    }
+
+    // Commands wait while the engine starts up (-99), is not connected (-1)
+    // or recovers (-10), and go out once it reports something else.
+    void commandsWaitForUsableStatus_data()
+    {
+        QTest::addColumn<int>("blocking");
+        QTest::newRow("starting up") << -99;
+        QTest::newRow("not connected") << -1;
+        QTest::newRow("recovering") << -10;
+    }
+
+    void commandsWaitForUsableStatus()
+    {
+        QFETCH(int, blocking);
+        const QByteArray held = "wait-file go\nstatus 0\n";
+        writeScenario(blocking == -1    ? "status -1\n" + held
+                      : blocking == -10 ? QByteArray("status 0")
+                                        : held);
+        sdk->startToskal();
+        if (blocking == -1)
+            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 10000);
+        if (blocking == -10) {
+            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
+            writeScenario(held);
+            killEngine();
+            QCOMPARE(statuses, (QList<int>{0, -10}));
+        }
+        QCOMPARE(listener->currentStatus(), blocking);
+
+        sdk->trigger(SdkHelper::FingerInput);
+        sdk->trigger(SdkHelper::SensorViewer);
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("current toskal status = ")), 2, 10000);
+        letListenerPoll();
+        QVERIFY(!logCapture->contains(QStringLiteral("returned from")));
+
+        writeFile(QStringLiteral("go"), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 2,
+                                  30000);
+        QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
+                logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("command v: sensor viewer opened")),
+                                 10000);
+    }
+
+    // Codes without a letter run no tool and change nothing.
+    void codeWithoutArgument_data()
+    {
+        QTest::addColumn<int>("action");
+        for (int action : {3, 5, 6, 7, 8, 13, -1, 18})
+            QTest::newRow(QByteArray::number(action)) << action;
+    }
+
+    void codeWithoutArgument()
+    {
+        QFETCH(int, action);
+        // No engine needed: a ready status lets the command past its wait.
+        writeFile(QStringLiteral("pensettings.ini"), "Result=0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
+        sdk->lastAction = SdkHelper::ManualCalibration;
+        sdk->lastActionRetries = 2;
+        sdk->restartCount = 4;
+
+        sdk->trigger(action);
+        const QString logged = QStringLiteral("[SdKHelper] no argument found for:  %1").arg(action);
+        QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 10000);
+        QVERIFY(logCapture->lines().at(lastLogIndexOf(logged)).endsWith(logged));
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 10000);
+        QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QCOMPARE(sdk->lastActionRetries.load(), 2);
+        QCOMPARE(sdk->restartCount.load(), 4);
+        QVERIFY(!logCapture->contains(QStringLiteral("returned from")));
+    }
+
+    // A line without its end reaches the log at once as a piece of its own;
+    // lines that come together are still logged one by one.
+    void engineOutputPieces()
+    {
+        writeScenario("print one\nprint two\nprint-partial abc\nwait-file go\nprint def");
+        sdk->startToskal();
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"abc\"")), 10000);
+        QVERIFY(logCapture->contains(QStringLiteral("[toskal] \"one\\n\"")));
+        QVERIFY(logCapture->contains(QStringLiteral("[toskal] \"two\\n\"")));
+        writeFile(QStringLiteral("go"), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"def\\n\"")), 10000);
+        QCOMPARE(logCapture->count(QStringLiteral("abc")), 1);
+    }
+
+    // A tool that does not end is killed after 30 s; the command stays
+    // remembered for a resend after the next engine end.
+    void hangingToolIsKilled()
+    {
+        writeScenario("startup 0\nsdk-hang");
+        sdk->startToskal();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        sdk->trigger(SdkHelper::ManualCalibration);
+        QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  false")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 10000);
+        QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSdkHelper)
+#include "tst_sdkhelper.moc"

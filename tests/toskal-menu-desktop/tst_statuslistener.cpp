@@ -1,0 +1,207 @@
+#include "filereadcounter.h"
+#include "globalsettings.h"
+#include "logcapture.h"
+#include "statuslistener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class TestStatusListener : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString statusPath;
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<FileReadCounter> reads;
+    StatusListener* listener = nullptr;
+    std::unique_ptr<QSignalSpy> notified;
+
+    void writeStatusFile(const QByteArray& content)
+    {
+        QSaveFile file(statusPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        QVERIFY(file.commit());
+    }
+
+    // At least one whole poll has read the file as it is now.
+    void waitForTwoReads()
+    {
+        const int from = reads->count();
+        QTRY_VERIFY_WITH_TIMEOUT(reads->count() >= from + 2, 10000);
+    }
+
+    QList<int> codesNotified() const
+    {
+        QList<int> codes;
+        for (const QList<QVariant>& arguments : *notified)
+            codes.append(arguments.at(0).toInt());
+        return codes;
+    }
+
+    // Threads of jobs started through the worker thread dispatch carry the
+    // name "QThread"; in this suite only polling loops are such jobs, besides
+    // the test framework's own watchdog, counted before any listener exists.
+    int otherThreads = 0;
+    int pollingThreads() const
+    {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "QThread")
+                ++count;
+        }
+        return count - otherThreads;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        otherThreads = pollingThreads();
+        statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
+        QVERIFY(QDir().mkpath(QFileInfo(statusPath).absolutePath()));
+        reads = std::make_unique<FileReadCounter>(statusPath);
+        QVERIFY(reads->isValid());
+        log = std::make_unique<LogCapture>();
+    }
+
+    void init()
+    {
+        writeStatusFile("Result=5\n"); // left behind by an earlier engine
+        log->clear();
+        listener = StatusListener::instance();
+        notified = std::make_unique<QSignalSpy>(listener, &StatusListener::statusChanged);
+        QVERIFY(!QFile::exists(statusPath));
+        QCOMPARE(listener->currentStatus(), -99);
+    }
+
+    void cleanup()
+    {
+        notified.reset();
+        delete listener;
+        listener = nullptr;
+    }
+
+    // Each content is written in turn and read by at least one poll.
+    void notifications_data()
+    {
+        QTest::addColumn<QByteArrayList>("contents");
+        QTest::addColumn<QList<int>>("expected");
+
+        QTest::newRow("one code") << QByteArrayList{"Result=0\n"} << QList<int>{0};
+        QTest::newRow("unchanged code")
+            << QByteArrayList{"Result=0\n", "Result=0\n", "Result=0\nmore\n"} << QList<int>{0};
+        QTest::newRow("every change")
+            << QByteArrayList{"Result=1\n", "Result=0\n", "Result=-1\n", "Result=0\n"}
+            << QList<int>{1, 0, -1, 0};
+        QTest::newRow("nothing known yet") << QByteArrayList{"Result=-99\n"} << QList<int>{};
+        QTest::newRow("bare number, no line end") << QByteArrayList{"-14"} << QList<int>{-14};
+        QTest::newRow("carriage return, more lines")
+            << QByteArrayList{"Result=-6\r\nResult=3\r\n"} << QList<int>{-6};
+        QTest::newRow("unreadable first lines are passed over")
+            << QByteArrayList{"Result=12abc\n", "",
+                              "\nResult=4\n",   "Result=\n",
+                              "Result= 7x\n",   "Result=99999999999\n",
+                              "Result=-2\n",    "garbage\n"}
+            << QList<int>{-2};
+        QTest::newRow("every Result= is removed") << QByteArrayList{"Result=Result=8\n"} << QList<int>{8};
+    }
+
+    void notifications()
+    {
+        QFETCH(QByteArrayList, contents);
+        QFETCH(QList<int>, expected);
+        for (const QByteArray& content : contents) {
+            writeStatusFile(content);
+            waitForTwoReads();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 10000);
+        QCOMPARE(listener->currentStatus(), expected.isEmpty() ? -99 : expected.last());
+        QCOMPARE(log->count(QStringLiteral("statuslistener")), expected.size());
+    }
+
+    void missingFile()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(log->count(QStringLiteral("Could not open the file!")) >= 2, 10000);
+        const int at = log->indexOf(QStringLiteral("Could not open the file!"));
+        QVERIFY(log->lines().at(at).contains(statusPath));
+        QCOMPARE(log->count(QStringLiteral("start reading status file")), 1);
+        QVERIFY(notified->isEmpty());
+        QCOMPARE(listener->currentStatus(), -99);
+    }
+
+    // What the supervisor does after the engine has ended: -10 at once unless
+    // the engine was not connected, the old file gone, and the new engine's
+    // first code compared with that.
+    void resetWithProblem_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QList<int>>("expected");
+
+        QTest::newRow("ready, ready again")
+            << QByteArray("Result=0\n") << QByteArray("Result=0\n") << QList<int>{0, -10, 0};
+        QTest::newRow("not calibrated")
+            << QByteArray("Result=-6\n") << QByteArray("Result=-6\n") << QList<int>{-6, -10, -6};
+        QTest::newRow("not connected, still not")
+            << QByteArray("Result=-1\n") << QByteArray("Result=-1\n") << QList<int>{-1};
+        QTest::newRow("not connected, then ready")
+            << QByteArray("Result=-1\n") << QByteArray("Result=0\n") << QList<int>{-1, 0};
+        QTest::newRow("nothing known yet") << QByteArray() << QByteArray("Result=1\n") << QList<int>{-10, 1};
+    }
+
+    void resetWithProblem()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QList<int>, expected);
+        if (!before.isEmpty()) {
+            writeStatusFile(before);
+            waitForTwoReads();
+            QTRY_COMPARE_WITH_TIMEOUT(notified->size(), 1, 10000);
+        }
+        const int notifiedBefore = notified->size();
+        const int status = listener->currentStatus();
+
+        listener->resetWithProblem();
+        // -10 is handed out before the call returns, on the caller's thread.
+        QCOMPARE(notified->size(), notifiedBefore + (status == -1 ? 0 : 1));
+        QCOMPARE(listener->currentStatus(), status == -1 ? -1 : -10);
+        QVERIFY(!QFile::exists(statusPath));
+        QVERIFY(log->contains(QStringLiteral("toskal-main crashed, notifying Ui status: ")));
+
+        writeStatusFile(after);
+        waitForTwoReads();
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 10000);
+    }
+
+    // Each reset waits for the loop the previous one started; in the end one
+    // loop polls, on one thread.
+    void resetsInARowLeaveOneLoop()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 10000);
+
+        listener->resetWithProblem();
+        listener->resetWithProblem();
+        QCOMPARE(codesNotified(), (QList<int>{-10, -10}));
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 10000);
+
+        writeStatusFile("Result=0\n");
+        waitForTwoReads();
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{-10, -10, 0}), 10000);
+        QCOMPARE(pollingThreads(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatusListener)
+#include "tst_statuslistener.moc"
