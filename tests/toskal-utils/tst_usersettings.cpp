@@ -286,7 +286,7 @@ private slots:
         QElapsedTimer budget;
         budget.start();
         int round = 0;
-        for (; round < 150 && budget.elapsed() < 15000; ++round) {
+        for (; round < 300 && budget.elapsed() < 45000; ++round) {
             QProcess writer;
             writer.start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--save-forever"), iniPath()});
