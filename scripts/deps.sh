@@ -3,7 +3,7 @@
 
 TOSKAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qtbase5-dev qtbase5-dev-tools qtbase5-private-dev qtdeclarative5-dev
+    qtbase5-dev qtbase5-dev-tools qtbase5-private-dev qtdeclarative5-dev qtdeclarative5-dev-tools
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qttest qml-module-qtqml-models2
     fonts-font-awesome locales
     xvfb xauth xdotool trayer x11-xserver-utils x11-utils libxcb1-dev
