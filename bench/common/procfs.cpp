@@ -1,6 +1,7 @@
 #include "procfs.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -37,6 +38,25 @@ double cpuSeconds(qint64 pid)
         return -1.0;
     const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds)
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (tasks.isEmpty())
+        return -1.0;
+    double seconds = 0;
+    for (const QString& task : tasks) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        // The first field is the time spent on a processor, in nanoseconds.
+        seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        if (threadIds)
+            threadIds->append(task.toLongLong());
+    }
+    return seconds;
 }
 
 qint64 memoryKb(qint64 pid, const char* field)

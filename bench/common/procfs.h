@@ -1,6 +1,7 @@
 #ifndef PROCFS_H
 #define PROCFS_H
 
+#include <QList>
 #include <QtGlobal>
 
 // What the kernel reports about a running process.
@@ -10,6 +11,11 @@ namespace ProcFs
 // User plus system CPU time of the process (all its threads) in seconds;
 // negative when the process is gone.
 double cpuSeconds(qint64 pid);
+
+// CPU time in seconds of the process's threads alive now, to the
+// nanosecond (the scheduler's own account), with their ids; threads that
+// have ended are not in it. Negative when the process is gone.
+double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds = nullptr);
 
 // A memory line of /proc/<pid>/status ("VmHWM", "VmRSS") in kB; negative
 // when the process or the line is missing.

@@ -5,7 +5,9 @@
 // so the measured programs carry no code of their own for it.
 //
 // BENCH_FIRST_FRAME_FILE names the file the two times are written to, as
-// lines "application <ns>" and "first-frame <ns>". Both variables are taken
+// lines "application <ns>" and "first-frame <ns>", each followed by the
+// processor time used up to then ("application-cpu <ns>", "first-frame-cpu
+// <ns>"), which a busy machine disturbs less than the wall time. Both variables are taken
 // out of the environment at once, so programs started by the measured one
 // (the engine, the command tool) run without the hook.
 #include "monotonicclock.h"
@@ -23,10 +25,19 @@
 namespace
 {
 
+// The processor time the whole process has used so far.
+std::int64_t processCpuNs()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return std::int64_t(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
+
 void writeMark(const std::string& path, const char* name, std::int64_t ns)
 {
     if (FILE* file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%s %lld\n", name, static_cast<long long>(ns));
+        std::fprintf(file, "%s %lld\n%s-cpu %lld\n", name, static_cast<long long>(ns), name,
+                     static_cast<long long>(processCpuNs()));
         std::fclose(file);
     }
 }

@@ -92,6 +92,7 @@ int main(int argc, char** argv)
         return 64;
     }
 
+    Q_INIT_RESOURCE(res);
     GS* settings = GS::instance();
     qInstallMessageHandler(myMessageOutput);
     FileHelper::cleanWorkingDirectory();

@@ -48,6 +48,38 @@ qint64 enginePid(qint64 applicationPid)
     return 0;
 }
 
+// CPU time a process uses from its construction on. The scheduler's account
+// is exact to the nanosecond as long as the process keeps the same threads;
+// where threads came or went, the clock ticks of /proc (10 ms each), which
+// also count ended threads, are taken instead.
+class CpuMeter
+{
+public:
+    explicit CpuMeter(qint64 pid)
+        : pid(pid)
+        , threadsStart(ProcFs::liveThreadsCpuSeconds(pid, &threadsAtStart))
+        , ticksStart(ProcFs::cpuSeconds(pid))
+    {
+    }
+
+    // Negative when the process has gone.
+    double secondsUsed() const
+    {
+        const double ticksEnd = ProcFs::cpuSeconds(pid);
+        QList<qint64> threadsAtEnd;
+        const double threadsEnd = ProcFs::liveThreadsCpuSeconds(pid, &threadsAtEnd);
+        if (ticksEnd < 0 || threadsEnd < 0)
+            return -1.0;
+        return threadsAtEnd == threadsAtStart ? threadsEnd - threadsStart : ticksEnd - ticksStart;
+    }
+
+private:
+    qint64 pid;
+    QList<qint64> threadsAtStart;
+    double threadsStart;
+    double ticksStart;
+};
+
 } // namespace
 
 IdleBench::IdleBench(BenchPaths paths, int rounds, int seconds)
@@ -88,24 +120,24 @@ bool IdleBench::run()
         QThread::msleep(settleMs);
 
         const qint64 engine = enginePid(application.pid());
-        const double applicationStart = ProcFs::cpuSeconds(application.pid());
-        const double referenceStart = ProcFs::cpuSeconds(reference.pid());
-        const double engineStart = engine ? ProcFs::cpuSeconds(engine) : -1.0;
+        CpuMeter applicationMeter(application.pid());
+        CpuMeter referenceMeter(reference.pid());
+        CpuMeter engineMeter(engine);
         const std::int64_t wallStart = monotonicNs();
         QThread::sleep(static_cast<unsigned long>(seconds));
-        const double applicationEnd = ProcFs::cpuSeconds(application.pid());
-        const double referenceEnd = ProcFs::cpuSeconds(reference.pid());
-        const double engineEnd = engine ? ProcFs::cpuSeconds(engine) : -1.0;
+        const double applicationUsed = applicationMeter.secondsUsed();
+        const double referenceUsed = referenceMeter.secondsUsed();
+        const double engineUsed = engine ? engineMeter.secondsUsed() : -1.0;
         const double wall = double(monotonicNs() - wallStart) / 1e9;
 
-        if (applicationEnd < 0 || referenceEnd < 0) {
+        if (applicationUsed < 0 || referenceUsed < 0) {
             failure = QStringLiteral("a program ended during the idle measurement");
             return false;
         }
-        applicationPercent.append((applicationEnd - applicationStart) / wall * 100.0);
-        referencePercent.append((referenceEnd - referenceStart) / wall * 100.0);
-        if (engineStart >= 0 && engineEnd >= 0)
-            enginePercent.append((engineEnd - engineStart) / wall * 100.0);
+        applicationPercent.append(applicationUsed / wall * 100.0);
+        referencePercent.append(referenceUsed / wall * 100.0);
+        if (engineUsed >= 0)
+            enginePercent.append(engineUsed / wall * 100.0);
         std::printf("  idle round %d/%d over %.0f s: Toskal %.3f %%, reference %.3f %% of one core\n",
                     round + 1, rounds, wall, applicationPercent.all().last(), referencePercent.all().last());
         std::fflush(stdout);

@@ -139,27 +139,37 @@ void runStartup(const BenchPaths& paths, const Options& options, Report& report)
         return;
     }
     const double kbToMb = 1.0 / 1024.0;
-    report.add({QStringLiteral("Start-up to first frame"),
-                Report::spread(bench.application.startMs, 0, QStringLiteral("ms")),
-                Report::spread(bench.reference.startMs, 0, QStringLiteral("ms")),
-                Report::spread(bench.startRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.5 × reference"),
-                verdict(bench.startRatio.median() <= 1.5)});
+    report.add({QStringLiteral("Start-up to first frame, first start (fresh HOME)"),
+                Report::spread(bench.application.firstStartMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.reference.firstStartMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.firstStartRatio, 2, QStringLiteral("×")),
+                QStringLiteral("≤ 1.5 × reference"), verdict(bench.firstStartRatio.median() <= 1.5)});
+    report.add({QStringLiteral("Start-up to first frame, later start (same HOME)"),
+                Report::spread(bench.application.laterStartMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.reference.laterStartMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.laterStartRatio, 2, QStringLiteral("×")),
+                QStringLiteral("≤ 1.5 × reference"), verdict(bench.laterStartRatio.median() <= 1.5)});
+    report.add({QStringLiteral("Processor time up to the first frame, later start"),
+                Report::spread(bench.application.laterStartCpuMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.reference.laterStartCpuMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.laterStartCpuRatio, 2, QStringLiteral("×")), QString(),
+                Report::Informational});
     report.addNote(
-        QStringLiteral("Start-up: the application object exists after %1 in Toskal, %2 in the reference; "
-                       "the rest is the building of the window up to its first frame.")
+        QStringLiteral("Start-up (later start): the application object exists after %1 in Toskal, %2 in "
+                       "the reference; the rest is the building of the window up to its first frame.")
             .arg(Report::spread(bench.application.applicationObjectMs, 0, QStringLiteral("ms")),
                  Report::spread(bench.reference.applicationObjectMs, 0, QStringLiteral("ms"))));
-    report.add({QStringLiteral("Peak memory (VmHWM)"),
+    report.add({QStringLiteral("Peak memory (VmHWM), later start"),
                 Report::spread(scaled(bench.application.peakKb, kbToMb), 1, QStringLiteral("MB")),
                 Report::spread(scaled(bench.reference.peakKb, kbToMb), 1, QStringLiteral("MB")),
                 Report::spread(bench.peakRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.3 × reference"),
                 verdict(bench.peakRatio.median() <= 1.3)});
-    report.add(
-        {QStringLiteral("Steady memory (VmRSS %1 s after the first frame)").arg(options.settleMs / 1000),
-         Report::spread(scaled(bench.application.steadyKb, kbToMb), 1, QStringLiteral("MB")),
-         Report::spread(scaled(bench.reference.steadyKb, kbToMb), 1, QStringLiteral("MB")),
-         Report::spread(bench.steadyRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.3 × reference"),
-         verdict(bench.steadyRatio.median() <= 1.3)});
+    report.add({QStringLiteral("Steady memory (VmRSS %1 s after the first frame), later start")
+                    .arg(options.settleMs / 1000),
+                Report::spread(scaled(bench.application.steadyKb, kbToMb), 1, QStringLiteral("MB")),
+                Report::spread(scaled(bench.reference.steadyKb, kbToMb), 1, QStringLiteral("MB")),
+                Report::spread(bench.steadyRatio, 2, QStringLiteral("×")),
+                QStringLiteral("≤ 1.3 × reference"), verdict(bench.steadyRatio.median() <= 1.3)});
 }
 
 void runIdle(const BenchPaths& paths, const Options& options, Report& report)

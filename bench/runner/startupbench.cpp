@@ -44,40 +44,66 @@ StartupBench::StartupBench(BenchPaths paths, int rounds, int settleMs)
 bool StartupBench::run()
 {
     // One unmeasured start of each first, so both find the same warm file
-    // cache.
-    if (!measureOnce(false, &reference, false) || !measureOnce(true, &application, false))
-        return false;
+    // cache of the system.
+    {
+        Sandbox applicationBox;
+        Sandbox referenceBox;
+        Start ignored;
+        if (!measureOnce(paths.reference, referenceBox, 0, &ignored) ||
+            !measureOnce(paths.application, applicationBox, 0, &ignored))
+            return false;
+    }
     for (int round = 0; round < rounds; ++round) {
+        Sandbox applicationBox;
+        Sandbox referenceBox;
         // Alternating who goes first evens out slow drifts of the machine.
         const bool applicationFirst = round % 2 == 1;
-        if (!measureOnce(applicationFirst, applicationFirst ? &application : &reference, true) ||
-            !measureOnce(!applicationFirst, applicationFirst ? &reference : &application, true))
-            return false;
-        const int last = application.startMs.count() - 1;
-        startRatio.append(application.startMs.all().at(last) / reference.startMs.all().at(last));
-        peakRatio.append(application.peakKb.all().at(last) / reference.peakKb.all().at(last));
-        steadyRatio.append(application.steadyKb.all().at(last) / reference.steadyKb.all().at(last));
+        Start applicationStart[2];
+        Start referenceStart[2];
+        for (int start = 0; start < 2; ++start) {
+            const int settle = start == 1 ? settleMs : 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isApplication = (turn == 0) == applicationFirst;
+                if (!measureOnce(isApplication ? paths.application : paths.reference,
+                                 isApplication ? applicationBox : referenceBox, settle,
+                                 isApplication ? &applicationStart[start] : &referenceStart[start]))
+                    return false;
+            }
+        }
+        for (Figures* figures : {&application, &reference}) {
+            const Start* starts = figures == &application ? applicationStart : referenceStart;
+            figures->firstStartMs.append(starts[0].startMs);
+            figures->laterStartMs.append(starts[1].startMs);
+            figures->applicationObjectMs.append(starts[1].applicationObjectMs);
+            figures->laterStartCpuMs.append(starts[1].cpuMs);
+            figures->peakKb.append(starts[1].peakKb);
+            figures->steadyKb.append(starts[1].steadyKb);
+        }
+        firstStartRatio.append(applicationStart[0].startMs / referenceStart[0].startMs);
+        laterStartRatio.append(applicationStart[1].startMs / referenceStart[1].startMs);
+        laterStartCpuRatio.append(applicationStart[1].cpuMs / referenceStart[1].cpuMs);
+        peakRatio.append(applicationStart[1].peakKb / referenceStart[1].peakKb);
+        steadyRatio.append(applicationStart[1].steadyKb / referenceStart[1].steadyKb);
         std::printf(
-            "  start-up round %d/%d: Toskal %.0f ms (application object at %.0f ms), reference %.0f ms "
-            "(at %.0f ms)\n",
-            round + 1, rounds, application.startMs.all().at(last),
-            application.applicationObjectMs.all().at(last), reference.startMs.all().at(last),
-            reference.applicationObjectMs.all().at(last));
+            "  start-up round %d/%d: Toskal %.0f ms first, %.0f ms later (application object at %.0f ms); "
+            "reference %.0f ms first, %.0f ms later (at %.0f ms)\n",
+            round + 1, rounds, applicationStart[0].startMs, applicationStart[1].startMs,
+            applicationStart[1].applicationObjectMs, referenceStart[0].startMs, referenceStart[1].startMs,
+            referenceStart[1].applicationObjectMs);
         std::fflush(stdout);
     }
     return true;
 }
 
-bool StartupBench::measureOnce(bool isApplication, Figures* figures, bool keep)
+bool StartupBench::measureOnce(const QString& program, const Sandbox& sandbox, int settle, Start* start)
 {
-    Sandbox sandbox;
     if (!sandbox.isValid()) {
         failure = QStringLiteral("cannot make a temporary folder");
         return false;
     }
     sandbox.markCalibrated();
-    const QString program = isApplication ? paths.application : paths.reference;
     const QString marks = sandbox.path(QStringLiteral("first-frame"));
+    QFile::remove(marks);
     QProcessEnvironment env = sandbox.environment();
     env.insert(QStringLiteral("LD_PRELOAD"), paths.firstFrameHook);
     env.insert(QStringLiteral("BENCH_FIRST_FRAME_FILE"), marks);
@@ -103,23 +129,20 @@ bool StartupBench::measureOnce(bool isApplication, Figures* figures, bool keep)
         // The hook notes the time itself; polling only has to notice it.
         QThread::msleep(20);
     }
+    start->startMs = nsToMs(frameNs - child.startedNs());
+    start->applicationObjectMs = nsToMs(readMark(marks, QStringLiteral("application")) - child.startedNs());
+    start->cpuMs = nsToMs(readMark(marks, QStringLiteral("first-frame-cpu")));
+    if (settle <= 0)
+        return true;
     // Memory once start-up has settled: the scene is complete, the engine
     // has reported, the first timers have run.
-    while (monotonicNs() < frameNs + std::int64_t(settleMs) * 1000000)
+    while (monotonicNs() < frameNs + std::int64_t(settle) * 1000000)
         QThread::msleep(20);
-    const qint64 peak = ProcFs::memoryKb(child.pid(), "VmHWM");
-    const qint64 steady = ProcFs::memoryKb(child.pid(), "VmRSS");
-    child.stop();
-    if (peak <= 0 || steady <= 0) {
+    start->peakKb = double(ProcFs::memoryKb(child.pid(), "VmHWM"));
+    start->steadyKb = double(ProcFs::memoryKb(child.pid(), "VmRSS"));
+    if (start->peakKb <= 0 || start->steadyKb <= 0) {
         failure = QStringLiteral("%1 ended before its memory could be read").arg(program);
         return false;
-    }
-    if (keep) {
-        figures->startMs.append(nsToMs(frameNs - child.startedNs()));
-        figures->applicationObjectMs.append(
-            nsToMs(readMark(marks, QStringLiteral("application")) - child.startedNs()));
-        figures->peakKb.append(double(peak));
-        figures->steadyKb.append(double(steady));
     }
     return true;
 }

@@ -6,17 +6,23 @@
 
 #include <QString>
 
+class Sandbox;
+
 // Start-up to the first frame and the memory after start-up has settled, of
 // the application and of the reference view, measured in alternating order
-// in the same rounds.
+// in the same rounds. Each round starts both twice in a fresh HOME: the
+// first start finds no caches of its own (as after an installation), the
+// later start finds what the first one left (as on every other day).
 class StartupBench
 {
 public:
     struct Figures {
-        Samples startMs;
-        Samples applicationObjectMs; // of it, up to the application object
-        Samples peakKb;              // VmHWM
-        Samples steadyKb;            // VmRSS
+        Samples firstStartMs;
+        Samples laterStartMs;
+        Samples applicationObjectMs; // of a later start, up to the application object
+        Samples laterStartCpuMs;     // processor time of a later start up to its first frame
+        Samples peakKb;              // VmHWM of a later start
+        Samples steadyKb;            // VmRSS of a later start
     };
 
     StartupBench(BenchPaths paths, int rounds, int settleMs);
@@ -27,12 +33,23 @@ public:
 
     Figures application;
     Figures reference;
-    Samples startRatio;
+    Samples firstStartRatio;
+    Samples laterStartRatio;
+    Samples laterStartCpuRatio;
     Samples peakRatio;
     Samples steadyRatio;
 
 private:
-    bool measureOnce(bool isApplication, Figures* figures, bool keep);
+    struct Start {
+        double startMs = 0;
+        double applicationObjectMs = 0;
+        double cpuMs = 0;
+        double peakKb = 0;
+        double steadyKb = 0;
+    };
+
+    // One start in the sandbox; the memory is read when settleMs > 0.
+    bool measureOnce(const QString& program, const Sandbox& sandbox, int settleMs, Start* start);
 
     BenchPaths paths;
     int rounds;
