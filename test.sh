@@ -2,6 +2,8 @@
 # Installs what is missing, builds into build/ and runs the whole suite.
 set -euo pipefail
 cd "$(dirname "$0")"
+# ./test.sh --sanitize[=address|thread]: the suite under the sanitizers instead.
+case "${1:-}" in --sanitize | --sanitize=*) exec tests/sanitizers/run.sh "$@" ;; esac
 source scripts/deps.sh
 
 toskal_install_deps

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The suite under the sanitizers, started by ./test.sh --sanitize[=address|thread]:
+#   address  the whole suite built with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, in build-asan/
+#   thread   the suites whose subject runs on several threads, built with
+#            ThreadSanitizer, in build-tsan/
+# --sanitize alone runs both. Further arguments go to ctest.
+# The engine stand-ins are built the same way and inherit the options below
+# through the environment, so every child process is checked as well.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/deps.sh
+
+case "${1:-}" in
+--sanitize) modes=(address thread) ;;
+--sanitize=address) modes=(address) ;;
+--sanitize=thread) modes=(thread) ;;
+*) echo "usage: $0 --sanitize[=address|thread] [ctest arguments]" >&2; exit 2 ;;
+esac
+shift
+
+# Threads of their own: the status listener, the command channel and its
+# supervisor, worker threads, the watchers, the stress mode and the
+# controller's processor modes, and the engine restarts.
+TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_enginecrashloop)$'
+
+suppressions="$PWD/tests/sanitizers"
+toskal_install_deps
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+
+for mode in "${modes[@]}"; do
+    if [ "$mode" = address ]; then
+        toskal_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSKAL_SANITIZE=address
+        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_odr_violation=0"
+        export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        (cd build-asan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" "$@")
+        unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+    else
+        toskal_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSKAL_SANITIZE=thread
+        export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+        (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -R "$TSAN_SUITES" "$@")
+        unset TSAN_OPTIONS
+    fi
+done
