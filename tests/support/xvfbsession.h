@@ -2,7 +2,9 @@
 #define XVFBSESSION_H
 
 #include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,18 @@ public:
                 QByteArray* output = nullptr) const;
 
     void stop();
+
+    struct Window {
+        quint32 id = 0;
+        QString name;
+        QRect geometry; // on the screen
+        bool viewable = false;
+    };
+    // The windows directly on the screen (no window manager runs here, so
+    // these are the programs' own top-level windows), in stacking order.
+    QList<Window> topLevelWindows() const;
+    // Asks a window to close, as a window manager's close button does.
+    bool requestClose(quint32 window) const;
 
     static bool toolAvailable(const QString& program);
 
