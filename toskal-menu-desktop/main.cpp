@@ -106,6 +106,14 @@ int main(int argc, char** argv)
         SdkHelper::instance(nullptr)->startToskal();
 
         result = QApplication::exec();
+
+        // The controller lives as long as the process, and so does what it
+        // owns (the engine keeps running after the application ends). Its
+        // view sits inside the window, whose native side the application
+        // object tears down at its end, children included: take the view out
+        // of it first.
+        if (MainWindow* controller = mainWindow.load())
+            controller->setParent(static_cast<QWindow*>(nullptr));
     }
     return result;
 }
