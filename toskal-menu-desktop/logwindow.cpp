@@ -1,6 +1,8 @@
 #include "logwindow.h"
 
 #include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
@@ -10,12 +12,28 @@ LogWindow::LogWindow(QWidget*)
 {
     load(QUrl(QStringLiteral("qrc:/qml/LogWindow.qml")));
 
-    // The document drops its oldest lines by itself once the limit is
-    // reached, so appending stays cheap however long the application runs.
-    if (QObject* text = root() ? root()->findChild<QObject*>(QStringLiteral("logText")) : nullptr) {
-        if (auto* document = text->property("textDocument").value<QQuickTextDocument*>())
-            document->textDocument()->setMaximumBlockCount(maximumLines);
+    QObject* text = root() ? root()->findChild<QObject*>(QStringLiteral("logText")) : nullptr;
+    if (auto* textDocument = text ? text->property("textDocument").value<QQuickTextDocument*>() : nullptr) {
+        document = textDocument->textDocument();
+        // After the append that passed the limit has been laid out.
+        connect(
+            document, &QTextDocument::blockCountChanged, this,
+            [this](int lines) {
+                if (lines > maximumLines + trimBatch)
+                    dropOldestLines();
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void LogWindow::dropOldestLines()
+{
+    const int excess = document->blockCount() - maximumLines;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor(document);
+    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 QObject* LogWindow::root() const

@@ -4,6 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QString>
 
+class QTextDocument;
 class QWidget;
 
 // A tool window that lists the application's log lines. The text lives in its
@@ -13,9 +14,13 @@ class LogWindow : public QQmlApplicationEngine
 {
     Q_OBJECT
 public:
-    // The most recent lines kept; older ones are dropped from the top, so an
-    // application that runs for days keeps a window of bounded size.
+    // The most recent lines kept, so an application that runs for days keeps
+    // a window of bounded size. Older lines are dropped from the top in
+    // batches: once the window holds maximumLines + trimBatch lines, the
+    // oldest are removed down to maximumLines in one edit. Dropping line by
+    // line would make every append as costly as laying out the whole text.
     static constexpr int maximumLines = 10000;
+    static constexpr int trimBatch = 1000;
 
     // The argument is not used: the window is a top-level window of its own.
     explicit LogWindow(QWidget* parent = nullptr);
@@ -30,6 +35,9 @@ public:
 
 private:
     QObject* root() const;
+    void dropOldestLines();
+
+    QTextDocument* document = nullptr;
 };
 
 #endif // LOGWINDOW_H

@@ -119,16 +119,26 @@ void TestLogWindow::takesLinesFromTwoThreadsWhole()
 void TestLogWindow::keepsTheMostRecentLines()
 {
     LogWindow log;
-    const int extra = 25;
-    const int total = LogWindow::maximumLines + extra;
-    for (int i = 0; i < total; ++i)
-        log.appendText(QStringLiteral("line %1").arg(i));
+    auto appendUpTo = [&log](int from, int to) {
+        for (int i = from; i < to; ++i)
+            log.appendText(QStringLiteral("line %1").arg(i));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            linesOf(log).value(linesOf(log).size() - 1) == QStringLiteral("line %1").arg(to - 1), 60000);
+    };
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        linesOf(log).value(linesOf(log).size() - 1) == QStringLiteral("line %1").arg(total - 1), 60000);
+    // Up to the limit and its batch, every line stays.
+    const int fullest = LogWindow::maximumLines + LogWindow::trimBatch;
+    appendUpTo(0, fullest);
+    QCoreApplication::processEvents();
+    QCOMPARE(linesOf(log).size(), fullest);
+    QCOMPARE(linesOf(log).first(), QStringLiteral("line 0"));
+
+    // One more, and the oldest go, down to the limit, in order.
+    appendUpTo(fullest, fullest + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf(log).size(), LogWindow::maximumLines, 60000);
     const QStringList lines = linesOf(log);
-    QCOMPARE(lines.size(), LogWindow::maximumLines);
-    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(extra));
+    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(fullest + 1 - LogWindow::maximumLines));
+    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(fullest));
 }
 
 QTEST_MAIN(TestLogWindow)
