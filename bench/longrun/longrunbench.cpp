@@ -3,7 +3,12 @@
 // whether memory grows and whether one append or one status change costs
 // more at the end than at the start.
 //
-// Arguments: --results <file> [--lines N] [--status-changes N]
+// A time budget keeps a run whose cost per line has run away from going on
+// for hours: each part stops early once its share is used up (after enough
+// batches to compare the start with the end) and reports how far it got.
+//
+// Arguments: --results <file> [--lines N] [--status-changes N] [--budget-seconds S]
+//            [--without-log-window]
 #include "filehelper.h"
 #include "globalsettings.h"
 #include "mainwindow.h"
@@ -84,11 +89,15 @@ int main(int argc, char** argv)
         ResultFile::option(arguments, QStringLiteral("lines"), QStringLiteral("100000")).toInt();
     const int changes =
         ResultFile::option(arguments, QStringLiteral("status-changes"), QStringLiteral("10000")).toInt();
+    const double budgetSeconds =
+        ResultFile::option(arguments, QStringLiteral("budget-seconds"), QStringLiteral("600")).toDouble();
     const int batches = lines / batchSize;
     const int statusBatches = changes / statusBatchSize;
     if (!results.isOpen() || batches < 2 * edgeBatches || statusBatches < 2 * edgeBatches) {
-        std::fprintf(stderr, "usage: %s --results <file> [--lines N>=%d] [--status-changes N>=%d]\n", argv[0],
-                     2 * edgeBatches * batchSize, 2 * edgeBatches * statusBatchSize);
+        std::fprintf(
+            stderr,
+            "usage: %s --results <file> [--lines N>=%d] [--status-changes N>=%d] [--budget-seconds S]\n",
+            argv[0], 2 * edgeBatches * batchSize, 2 * edgeBatches * statusBatchSize);
         return 64;
     }
 
@@ -109,17 +118,26 @@ int main(int argc, char** argv)
     MainWindow* window =
         new MainWindow(QStringLiteral("Open"), QStringLiteral("Exit"), QStringLiteral("1.4.59"));
     mainWindow = window;
-    window->openLogWindow();
+    // The log window is what a long run strains; without it (to tell its
+    // share from the rest) only when asked.
+    if (!arguments.contains(QStringLiteral("--without-log-window")))
+        window->openLogWindow();
     processEventsFor(1500);
     drain(window);
 
     const double startMb = residentMb();
     const QByteArray padding(64, 'x');
+    const std::int64_t startedNs = monotonicNs();
+    auto budgetUsed = [&](double share) {
+        return double(monotonicNs() - startedNs) / 1e9 > budgetSeconds * share;
+    };
 
     std::vector<double> appendUs;
-    double halfwayMb = 0;
+    std::vector<double> linesMb;
     int line = 0;
     for (int batch = 0; batch < batches; ++batch) {
+        if (batch >= 2 * edgeBatches && budgetUsed(0.75))
+            break;
         const std::int64_t started = monotonicNs();
         for (int index = 0; index < batchSize; ++index)
             qDebug().noquote() << "long run line" << ++line << padding;
@@ -128,14 +146,15 @@ int main(int argc, char** argv)
         // Untimed: the window draws what came in, as it would between
         // bursts of log lines.
         processEventsFor(10);
-        if (batch == batches / 2)
-            halfwayMb = residentMb();
+        linesMb.push_back(residentMb());
     }
     const double afterLinesMb = residentMb();
 
     std::vector<double> statusUs;
     int change = 0;
     for (int batch = 0; batch < statusBatches; ++batch) {
+        if (batch >= 2 * edgeBatches && budgetUsed(1.0))
+            break;
         const std::int64_t started = monotonicNs();
         for (int index = 0; index < statusBatchSize; ++index, ++change)
             window->onStatusChanged(statusCodes[change % int(sizeof statusCodes / sizeof *statusCodes)]);
@@ -155,7 +174,9 @@ int main(int argc, char** argv)
     results.add("status-start-us", average(statusUs, 0, edgeBatches));
     results.add("status-end-us", average(statusUs, statusUs.size() - edgeBatches, edgeBatches));
     results.add("rss-start-mb", startMb);
-    results.add("rss-halfway-mb", halfwayMb);
+    results.add("rss-halfway-mb", linesMb.at(linesMb.size() / 2 - 1));
+    results.add("lines-done", double(line));
+    results.add("status-changes-done", double(change));
     results.add("rss-after-lines-mb", afterLinesMb);
     results.add("rss-end-mb", endMb);
     results.add("rss-peak-mb", double(ProcFs::ownMemoryKb("VmHWM")) / 1024.0);

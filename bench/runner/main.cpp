@@ -40,6 +40,7 @@ struct Options {
     int longRunRounds = 3;
     int longRunLines = 100000;
     int longRunStatusChanges = 10000;
+    int longRunBudgetSeconds = 600;
     int stressRounds = 3;
     int stressSeconds = 3;
 };
@@ -57,6 +58,7 @@ Options parseOptions(const QStringList& arguments)
         options.longRunRounds = 1;
         options.longRunLines = 20000;
         options.longRunStatusChanges = 2000;
+        options.longRunBudgetSeconds = 120;
         options.stressRounds = 1;
         options.stressSeconds = 2;
     }
@@ -249,18 +251,21 @@ void runCommandLatency(const BenchPaths& paths, const Options& options, Report& 
 void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
 {
     progress(
-        QStringLiteral("Long run: %1 rounds of %2 log lines and %3 status changes with the log window open")
+        QStringLiteral("Long run: %1 rounds of %2 log lines and %3 status changes with the log window open "
+                       "(at most %4 s each)")
             .arg(options.longRunRounds)
             .arg(options.longRunLines)
-            .arg(options.longRunStatusChanges));
+            .arg(options.longRunStatusChanges)
+            .arg(options.longRunBudgetSeconds));
     Samples growth, linesGrowth, secondHalfGrowth, appendStart, appendEnd, appendRatio, statusStart,
-        statusEnd, statusRatio, startMb;
+        statusEnd, statusRatio, startMb, linesDone, changesDone;
     for (int round = 0; round < options.longRunRounds; ++round) {
         ProgramBench bench(paths.benchBin + QStringLiteral("/bench-long-run"),
                            {QStringLiteral("--lines"), QString::number(options.longRunLines),
-                            QStringLiteral("--status-changes"),
-                            QString::number(options.longRunStatusChanges)},
-                           900);
+                            QStringLiteral("--status-changes"), QString::number(options.longRunStatusChanges),
+                            QStringLiteral("--budget-seconds"),
+                            QString::number(options.longRunBudgetSeconds)},
+                           options.longRunBudgetSeconds + 300);
         if (!bench.run()) {
             report.addFailure(QStringLiteral("Long run"), bench.error());
             return;
@@ -276,31 +281,50 @@ void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
         statusStart.append(value("status-start-us"));
         statusEnd.append(value("status-end-us"));
         statusRatio.append(value("status-end-us") / value("status-start-us"));
-        progress(QStringLiteral(
-                     "  long run round %1/%2: memory +%3 MB, append %4 → %5 µs, status change %6 → %7 µs")
+        linesDone.append(value("lines-done"));
+        changesDone.append(value("status-changes-done"));
+        progress(QStringLiteral("  long run round %1/%2: %3 lines and %4 status changes, memory +%5 MB, "
+                                "append %6 → %7 µs, status change %8 → %9 µs")
                      .arg(round + 1)
                      .arg(options.longRunRounds)
+                     .arg(linesDone.all().last())
+                     .arg(changesDone.all().last())
                      .arg(growth.all().last(), 0, 'f', 1)
                      .arg(appendStart.all().last(), 0, 'f', 1)
                      .arg(appendEnd.all().last(), 0, 'f', 1)
                      .arg(statusStart.all().last(), 0, 'f', 1)
                      .arg(statusEnd.all().last(), 0, 'f', 1));
+        // A run that needed its whole budget will not be quicker a second
+        // time; the machine's time is better spent elsewhere.
+        if (linesDone.all().last() < options.longRunLines ||
+            changesDone.all().last() < options.longRunStatusChanges)
+            break;
     }
-    report.add({QStringLiteral("Long run: memory growth (%1 log lines, then %2 status changes)")
-                    .arg(options.longRunLines)
-                    .arg(options.longRunStatusChanges),
+    const bool complete =
+        linesDone.min() >= options.longRunLines && changesDone.min() >= options.longRunStatusChanges;
+    const QString workload =
+        complete ? QStringLiteral("%1 log lines, then %2 status changes")
+                       .arg(options.longRunLines)
+                       .arg(options.longRunStatusChanges)
+                 : QStringLiteral("stopped by its time budget after %1 of %2 log lines and %3 "
+                                  "of %4 status changes")
+                       .arg(linesDone.min())
+                       .arg(options.longRunLines)
+                       .arg(changesDone.min())
+                       .arg(options.longRunStatusChanges);
+    report.add({QStringLiteral("Long run: memory growth (%1)").arg(workload),
                 Report::spread(growth, 1, QStringLiteral("MB")), QString(), QString(),
-                QStringLiteral("< 10 MB"), verdict(growth.median() < 10.0)});
+                QStringLiteral("< 10 MB"), verdict(complete && growth.median() < 10.0)});
     report.add({QStringLiteral("Long run: cost of one log line, end vs start"),
                 QStringLiteral("%1 → %2").arg(Report::spread(appendStart, 1, QStringLiteral("µs")),
                                               Report::spread(appendEnd, 1, QStringLiteral("µs"))),
                 QString(), Report::spread(appendRatio, 2, QStringLiteral("×")),
-                QStringLiteral("flat (≤ 1.25 ×)"), verdict(appendRatio.median() <= 1.25)});
+                QStringLiteral("flat (≤ 1.25 ×)"), verdict(complete && appendRatio.median() <= 1.25)});
     report.add({QStringLiteral("Long run: cost of one status change, end vs start"),
                 QStringLiteral("%1 → %2").arg(Report::spread(statusStart, 1, QStringLiteral("µs")),
                                               Report::spread(statusEnd, 1, QStringLiteral("µs"))),
                 QString(), Report::spread(statusRatio, 2, QStringLiteral("×")),
-                QStringLiteral("flat (≤ 1.25 ×)"), verdict(statusRatio.median() <= 1.25)});
+                QStringLiteral("flat (≤ 1.25 ×)"), verdict(complete && statusRatio.median() <= 1.25)});
     report.addNote(
         QStringLiteral("Long run: memory %1 at the start with the log window open; growth during the log "
                        "lines %2, of it during their second half %3.")
