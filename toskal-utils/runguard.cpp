@@ -60,7 +60,18 @@ bool RunGuard::tryToRun()
         return false;
 
     memLock.acquire();
-    const bool created = sharedMem.create(markerSize);
+    bool created = sharedMem.create(markerSize);
+    if (!created && sharedMem.error() == QSharedMemory::AlreadyExists) {
+        // The marker's system key comes from a key file in the temporary
+        // folder. When a crashed instance's marker outlived its key file, a
+        // new key file may map to that orphan: attaching found nothing, yet
+        // creating collides. Attaching once through the new file and letting
+        // go removes an orphan, while a running instance's marker survives.
+        QSharedMemory orphan(sharedmemKey);
+        if (orphan.attach())
+            orphan.detach();
+        created = sharedMem.create(markerSize);
+    }
     memLock.release();
     if (!created) {
         release();

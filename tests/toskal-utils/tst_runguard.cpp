@@ -2,6 +2,10 @@
 
 #include <QtTest>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -189,6 +193,49 @@ private slots:
         holder.release();
         QVERIFY(!later.isAnotherRunning());
         QVERIFY(later.tryToRun());
+    }
+
+    // A crashed instance's marker can outlive its key file in the temporary
+    // folder (cleaned by the system, or another TMPDIR). A new key file whose
+    // inode maps to the same system key then meets that orphan: the guard
+    // must still start. The orphans are made for the keys of the inodes the
+    // next files of this file system are likely to get.
+    void orphanMarkerWithoutKeyFileDoesNotBlockStart()
+    {
+        const QString probePath = QDir(QDir::tempPath()).filePath(QStringLiteral("inode-probe"));
+        QFile probe(probePath);
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.close();
+        struct stat probed {
+        };
+        QCOMPARE(::stat(QFile::encodeName(probePath).constData(), &probed), 0);
+        const auto keyFor = [&](ino_t inode) {
+            return key_t(('Q' << 24) | ((probed.st_dev & 0xff) << 16) | (inode & 0xffff));
+        };
+        constexpr int window = 512;
+        std::vector<int> orphans;
+        for (int i = 1; i <= window; ++i) {
+            const int id = ::shmget(keyFor(probed.st_ino + i), 8, IPC_CREAT | IPC_EXCL | 0600);
+            if (id >= 0)
+                orphans.push_back(id);
+        }
+
+        RunGuard guard(QStringLiteral("orphaned"));
+        const bool started = guard.tryToRun();
+        const QStringList keyFiles =
+            QDir(QDir::tempPath()).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
+        struct stat made {
+        };
+        const bool metOrphan =
+            keyFiles.size() == 1 &&
+            ::stat(QFile::encodeName(QDir(QDir::tempPath()).filePath(keyFiles.first())), &made) == 0 &&
+            made.st_ino > probed.st_ino && made.st_ino <= probed.st_ino + window;
+        for (int id : orphans)
+            ::shmctl(id, IPC_RMID, nullptr);
+        if (!metOrphan)
+            QSKIP("The new key file's inode lies outside the prepared orphans");
+        QVERIFY(started);
+        QVERIFY(!guard.isAnotherRunning());
     }
 
     // A killed process cannot remove the system semaphore it created; take it
