@@ -76,6 +76,10 @@ private:
         if (done.exchange(true))
             return;
         writeMark(path, "first-frame", now);
+        // From here on the program runs without the hook in its way.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { QCoreApplication::instance()->removeEventFilter(this); },
+            Qt::QueuedConnection);
     }
 
     std::string path;
