@@ -31,7 +31,9 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 for mode in "${modes[@]}"; do
     if [ "$mode" = address ]; then
         toskal_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSKAL_SANITIZE=address
-        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_odr_violation=0"
+        # Whole allocation stacks: the toolkit is built without frame pointers, and
+        # the leak suppressions must see the toolkit frames below its first one.
+        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_odr_violation=0:fast_unwind_on_malloc=0:malloc_context_size=16"
         export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         (cd build-asan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" "$@")

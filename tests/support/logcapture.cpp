@@ -1,9 +1,10 @@
 #include "logcapture.h"
 
-#include <QMutexLocker>
+#include <atomic>
 
-namespace {
-LogCapture* active = nullptr;
+namespace
+{
+std::atomic<LogCapture*> active{nullptr};
 }
 
 LogCapture::LogCapture()
@@ -24,7 +25,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     if (!self)
         return;
     {
-        QMutexLocker lock(&self->mutex);
+        const std::lock_guard<std::mutex> lock(self->mutex);
         self->recorded.append(msg);
     }
     if (self->previous)
@@ -33,13 +34,13 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return recorded;
 }
 
 int LogCapture::count(const QString& fragment) const
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     int n = 0;
     for (const QString& line : recorded)
         n += line.contains(fragment) ? 1 : 0;
@@ -48,7 +49,7 @@ int LogCapture::count(const QString& fragment) const
 
 int LogCapture::indexOf(const QString& fragment, int from) const
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     for (int i = qMax(0, from); i < recorded.size(); ++i) {
         if (recorded.at(i).contains(fragment))
             return i;
@@ -58,6 +59,6 @@ int LogCapture::indexOf(const QString& fragment, int from) const
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     recorded.clear();
 }

@@ -1,9 +1,10 @@
 #ifndef LOGCAPTURE_H
 #define LOGCAPTURE_H
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 // Records the text of every message logged in this process (from any thread)
 // while it exists, and still passes each one on to the previous handler.
@@ -26,7 +27,9 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
 
-    mutable QMutex mutex;
+    // A standard mutex rather than the toolkit's: the thread checker sees
+    // its locking, so messages from worker threads are not taken for races.
+    mutable std::mutex mutex;
     QStringList recorded;
     QtMessageHandler previous = nullptr;
 };
