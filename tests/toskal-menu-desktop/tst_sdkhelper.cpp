@@ -84,6 +84,8 @@ private:
             10000);
     }
 
+    int lastStatus() const { return statuses.isEmpty() ? -99 : statuses.last(); }
+
     int lastLogIndexOf(const QString& fragment) const
     {
         const QStringList lines = logCapture->lines();
@@ -178,10 +180,10 @@ private slots:
     {
         writeScenario("startup 0");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
         for (int end = 1; end <= 3; ++end)
             killEngine();
-        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
         sdk->trigger(SdkHelper::FingerInput);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 1,
                                   30000);
@@ -202,7 +204,7 @@ private slots:
         writeFile(QStringLiteral("finger-toskal.ini"), "calibrated\n");
         writeScenario("startup 0");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 10000);
         sdk->lastAction = SdkHelper::ManualCalibration;
 
         const int before = statuses.size();
@@ -210,7 +212,7 @@ private slots:
         QCOMPARE(statuses.value(before), -10);
         QVERIFY(logCapture->contains(QStringLiteral("lastAction:  -1")));
         QVERIFY(!logCapture->contains(QStringLiteral("Send last action again")));
-        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 10000);
         for (int code : statuses.mid(before))
             QVERIFY2(code == -10 || code == 1 || code == 0, qPrintable(QString::number(code)));
     }
@@ -226,10 +228,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 10000);
         sdk->lastAction = SdkHelper::ManualCalibration;
 
+        const QString reported = QStringLiteral("[toskal] \"status -1\\n\"");
         for (int end = 1; end <= 3; ++end) {
             killEngine();
             QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Send last action again")), end,
                                       10000);
+            // The new engine has read its scenario before the next one is written.
+            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(reported), end + 1, 10000);
         }
         QCOMPARE(logCapture->count(QStringLiteral("lastAction:  1")), 3);
         writeScenario("status 0\ncalibration-time 100");
@@ -339,7 +344,7 @@ private slots:
     {
         writeScenario("startup 0\nsdk-hang");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(statuses.value(statuses.size() - 1), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
         sdk->trigger(SdkHelper::ManualCalibration);
         QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
