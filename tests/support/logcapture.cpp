@@ -9,6 +9,9 @@ std::atomic<LogCapture*> active{nullptr};
 
 LogCapture::LogCapture()
 {
+    // A worker thread may log the moment the handler is in place; it finds
+    // the previous handler once this lock is released.
+    const std::lock_guard<std::mutex> lock(mutex);
     active = this;
     previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -24,12 +27,14 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     LogCapture* self = active;
     if (!self)
         return;
+    QtMessageHandler next = nullptr;
     {
         const std::lock_guard<std::mutex> lock(self->mutex);
         self->recorded.append(msg);
+        next = self->previous;
     }
-    if (self->previous)
-        self->previous(type, context, msg);
+    if (next)
+        next(type, context, msg);
 }
 
 QStringList LogCapture::lines() const
