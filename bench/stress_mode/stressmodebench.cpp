@@ -138,5 +138,9 @@ int main(int argc, char** argv)
     std::printf("after leaving it:   %.3f cores (target below 0.1: %s)\n", after,
                 afterOnTarget ? "met" : "missed");
     std::fflush(stdout);
+    // As the application does at its end: the controller outlives the
+    // window, so its view is taken out of the window before the application
+    // object tears the window down.
+    mainWindow.load()->setParent(static_cast<QWindow*>(nullptr));
     return 0;
 }
