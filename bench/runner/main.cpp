@@ -421,6 +421,25 @@ int main(int argc, char** argv)
                    "Figures are median (min–max) over the rounds; latencies give percentiles over all "
                    "samples. A target is judged on the median.");
 
+    report.addDetail(QStringLiteral(
+        "How: every program runs offscreen (QT_QPA_PLATFORM=offscreen, QT_QUICK_BACKEND=software) in a HOME, "
+        "runtime and temporary folder of its own. Start-up is the wall time from the fork of the program to "
+        "the "
+        "first frame its first Qt Quick window has swapped, noted by a hook preloaded into Toskal and the "
+        "reference "
+        "alike (bench/firstframe); Toskal runs from its bundle with the engine stand-ins and a calibrated "
+        "engine. "
+        "Memory is VmHWM and VmRSS of /proc after the later start has settled. Idle is the CPU time of "
+        "Toskal's "
+        "threads over the window once the engine reported ready (status 0). Status latency runs from the "
+        "rename "
+        "that replaces the status file to the slot on the GUI thread; command latency from "
+        "SdkHelper::trigger() "
+        "to the start of a recording command tool, next to the same tool started by a bare QProcess. The "
+        "long run "
+        "sends log lines through myMessageOutput with the log window open and status codes through "
+        "MainWindow::onStatusChanged, in batches of 1000 and 100, comparing the first and last five "
+        "batches."));
     const QString text = report.markdown(heading);
     std::printf("\n%s", text.toUtf8().constData());
     if (!options.markdownFile.isEmpty()) {
