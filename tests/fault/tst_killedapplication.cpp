@@ -42,29 +42,6 @@ private:
         return output->contains("Run Toskal");
     }
 
-    // The children of a process, by name, read from /proc.
-    static QList<qint64> childrenOf(qint64 parent, const QByteArray& name)
-    {
-        QList<qint64> found;
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString& entry : entries) {
-            bool isPid = false;
-            const qint64 pid = entry.toLongLong(&isPid);
-            if (!isPid)
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const int open = line.indexOf('('), close = line.lastIndexOf(')');
-            const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-            if (open >= 0 && close > open && rest.size() > 1 && rest.at(1).toLongLong() == parent &&
-                line.mid(open + 1, close - open - 1) == name)
-                found.append(pid);
-        }
-        return found;
-    }
-
     static bool alive(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
 private slots:
@@ -82,7 +59,8 @@ private slots:
             QVERIFY2(!killed.output.contains("already running"), killed.output.constData());
             const qint64 pid = killed.process->processId();
             QList<qint64> engines;
-            QTRY_VERIFY_WITH_TIMEOUT(!(engines = childrenOf(pid, "toskal-main")).isEmpty(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!(engines = childPidsOf(pid, QStringLiteral("toskal-main"))).isEmpty(),
+                                     60000);
 
             ::kill(static_cast<pid_t>(pid), SIGKILL);
             QVERIFY(killed.process->waitForFinished(30000));

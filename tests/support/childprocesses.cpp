@@ -7,7 +7,11 @@
 
 QList<ChildProcess> childProcesses()
 {
-    const qint64 self = QCoreApplication::applicationPid();
+    return childProcessesOf(QCoreApplication::applicationPid());
+}
+
+QList<ChildProcess> childProcessesOf(qint64 parent)
+{
     QList<ChildProcess> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -25,7 +29,7 @@ QList<ChildProcess> childProcesses()
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() < 2 || rest.at(1).toLongLong() != self)
+        if (rest.size() < 2 || rest.at(1).toLongLong() != parent)
             continue;
         ChildProcess child;
         child.pid = pid;
@@ -38,8 +42,13 @@ QList<ChildProcess> childProcesses()
 
 QList<qint64> childPids(const QString& name)
 {
+    return childPidsOf(QCoreApplication::applicationPid(), name);
+}
+
+QList<qint64> childPidsOf(qint64 parent, const QString& name)
+{
     QList<qint64> pids;
-    for (const ChildProcess& child : childProcesses()) {
+    for (const ChildProcess& child : childProcessesOf(parent)) {
         if (child.name == name && child.state != 'Z')
             pids.append(child.pid);
     }

@@ -13,8 +13,11 @@ struct ChildProcess {
 };
 
 QList<ChildProcess> childProcesses();
-// Only those with this command name.
+// The same for any parent, for example the application a test started.
+QList<ChildProcess> childProcessesOf(qint64 parent);
+// Only those with this command name, zombies left out.
 QList<qint64> childPids(const QString& name);
+QList<qint64> childPidsOf(qint64 parent, const QString& name);
 // Readable list for failure messages, e.g. "123 toskal-main (S)".
 QString describeChildProcesses();
 

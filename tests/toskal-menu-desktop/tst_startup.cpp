@@ -28,27 +28,6 @@ QString workingDirectory()
     return QDir::homePath() + QStringLiteral("/Documents/Toskal");
 }
 
-// The ids of the processes whose parent is parent, zombies left out.
-QList<qint64> childrenOf(qint64 parent, const QString& name)
-{
-    QList<qint64> pids;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const int open = line.indexOf('(');
-        const int close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() >= 2 && rest.at(0) != "Z" && rest.at(1).toLongLong() == parent &&
-            line.mid(open + 1, close - open - 1) == name.toUtf8())
-            pids.append(entry.toLongLong());
-    }
-    return pids;
-}
-
 // One run of the application with its two output streams kept apart.
 struct Run {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
@@ -204,7 +183,7 @@ void TestStartup::startsInOrderAndReachesReady()
 
     // One engine, started from the bundle.
     const qint64 pid = run->process->processId();
-    QCOMPARE(childrenOf(pid, QStringLiteral("toskal-main")).size(), 1);
+    QCOMPARE(childPidsOf(pid, QStringLiteral("toskal-main")).size(), 1);
 
     ::kill(pid_t(pid), SIGTERM);
     QVERIFY2(waitForEnd(run), qPrintable(run->describe()));
@@ -222,7 +201,7 @@ void TestStartup::secondStartOnlyShowsTheBox()
     QVERIFY(first);
     QVERIFY2(waitForOutput(first, "status 0 ("), qPrintable(first->describe()));
     const qint64 firstPid = first->process->processId();
-    const QList<qint64> firstEngine = childrenOf(firstPid, QStringLiteral("toskal-main"));
+    const QList<qint64> firstEngine = childPidsOf(firstPid, QStringLiteral("toskal-main"));
     QCOMPARE(firstEngine.size(), 1);
 
     // A pipe file the running engine relies on: the second start must not
@@ -259,7 +238,7 @@ void TestStartup::secondStartOnlyShowsTheBox()
 
     // The first goes on unaffected, with its engine.
     QCOMPARE(first->process->state(), QProcess::Running);
-    QCOMPARE(childrenOf(firstPid, QStringLiteral("toskal-main")), firstEngine);
+    QCOMPARE(childPidsOf(firstPid, QStringLiteral("toskal-main")), firstEngine);
     // ... and still follows the engine's status.
     QFile status(workingDirectory() + QStringLiteral("/pensettings.ini"));
     QVERIFY(status.open(QIODevice::WriteOnly | QIODevice::Truncate));
