@@ -112,6 +112,10 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     QWidget* container = QWidget::createWindowContainer(this);
     container->setMinimumSize(size());
     windowWidget = new MyWidget();
+    // The window owns the menus, including the ones it does not show, so they
+    // end with it. A pop-up keeps its own window when it gets a parent.
+    if (trayIconMenu)
+        trayIconMenu->setParent(windowWidget, trayIconMenu->windowFlags());
     auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, windowWidget);
     layout->addWidget(container, 0, Qt::Alignment());
     windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
@@ -156,6 +160,7 @@ MainWindow::~MainWindow()
 {
     MainWindow* self = this;
     mainWindow.compare_exchange_strong(self, nullptr);
+    delete logWindow;
     qDebug() << "quiting mainwindow";
 }
 
@@ -181,17 +186,17 @@ void MainWindow::createActions()
 
 void MainWindow::createMenus()
 {
-    fileMenu = new QMenu(QStringLiteral("File"));
+    fileMenu = new QMenu(QStringLiteral("File"), windowWidget);
     fileMenu->addAction(hideAct);
     fileMenu->addAction(exitAct);
     menuBar->addMenu(fileMenu);
 
-    calibrationMenu = new QMenu(QStringLiteral("Calibration"));
+    calibrationMenu = new QMenu(QStringLiteral("Calibration"), windowWidget);
     calibrationMenu->addAction(resetAct);
     menuBar->addMenu(calibrationMenu);
 
     // Built and kept in step with the pointer mode, but offered nowhere.
-    inputMenu = new QMenu(QStringLiteral("Input"));
+    inputMenu = new QMenu(QStringLiteral("Input"), windowWidget);
     inputMenu->addAction(singleInputAct);
     inputMenu->addAction(multiInputAct);
 }

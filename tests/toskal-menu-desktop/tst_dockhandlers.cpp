@@ -175,6 +175,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
                                   30000);
     }
+
+    void cleanupTestCase()
+    {
+        // The window takes its controller and the controller's menus with it.
+        delete controllerWindow();
+        QVERIFY(!mainWindow.load());
+    }
 };
 
 int main(int argc, char** argv)

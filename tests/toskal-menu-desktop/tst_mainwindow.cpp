@@ -603,7 +603,7 @@ void TestMainWindow::windowCannotBeResized()
     QCOMPARE(window->size(), size);
     QWidget* container = nullptr;
     for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != menuBar)
+        if (child != menuBar && !child->isWindow()) // the window's pop-up menus are windows
             container = child;
     }
     QVERIFY(container);

@@ -272,6 +272,13 @@ private slots:
         QVERIFY(!widget->isVisible());
         widget->removeEventFilter(&counter);
     }
+
+    void cleanupTestCase()
+    {
+        // The window takes its controller and the controller's menus with it.
+        delete controllerWindow();
+        QVERIFY(!mainWindow.load());
+    }
 };
 
 QTEST_MAIN(TestMainWindowDesktop)
