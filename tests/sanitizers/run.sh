@@ -40,7 +40,16 @@ for mode in "${modes[@]}"; do
         unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
     else
         toskal_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSKAL_SANITIZE=thread
-        export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+        # The toolkit is not built with the checker, so its own synchronisation
+        # (its futex-based mutexes around the posted-event queue, thread start
+        # and finish) is invisible: an event allocated by one thread and
+        # deleted by another inside the toolkit would be reported as a race.
+        # ignore_noninstrumented_modules leaves out the memory accesses that
+        # uninstrumented libraries make themselves (their malloc, free and
+        # memcpy included); every access made by code of ours, inlined
+        # toolkit templates included, is still checked, and so is every
+        # pthread synchronisation. No suppression list is needed beyond it.
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
         (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -R "$TSAN_SUITES" "$@")
         unset TSAN_OPTIONS
     fi

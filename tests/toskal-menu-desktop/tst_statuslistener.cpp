@@ -7,10 +7,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
+
+// The codes a listener notified, recorded on the polling thread that emits
+// them and read by the test's thread.
+class NotificationRecorder
+{
+public:
+    explicit NotificationRecorder(StatusListener* listener)
+    {
+        connection = QObject::connect(
+            listener, &StatusListener::statusChanged, listener,
+            [this](int code) {
+                std::lock_guard<std::mutex> lock(mutex);
+                codes.append(code);
+            },
+            Qt::DirectConnection);
+    }
+    ~NotificationRecorder() { QObject::disconnect(connection); }
+
+    QList<int> all() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return codes;
+    }
+    int size() const { return all().size(); }
+    bool isEmpty() const { return all().isEmpty(); }
+
+private:
+    QMetaObject::Connection connection;
+    mutable std::mutex mutex;
+    QList<int> codes;
+};
 
 class TestStatusListener : public QObject
 {
@@ -21,7 +52,7 @@ private:
     std::unique_ptr<LogCapture> log;
     std::unique_ptr<FileReadCounter> reads;
     StatusListener* listener = nullptr;
-    std::unique_ptr<QSignalSpy> notified;
+    std::unique_ptr<NotificationRecorder> notified;
 
     void writeStatusFile(const QByteArray& content)
     {
@@ -38,13 +69,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(reads->count() >= from + 2, 10000);
     }
 
-    QList<int> codesNotified() const
-    {
-        QList<int> codes;
-        for (const QList<QVariant>& arguments : *notified)
-            codes.append(arguments.at(0).toInt());
-        return codes;
-    }
+    QList<int> codesNotified() const { return notified->all(); }
 
     // Threads of jobs started through the worker thread dispatch carry the
     // name "QThread"; in this suite only polling loops are such jobs, besides
@@ -78,7 +103,7 @@ private slots:
         writeStatusFile("Result=5\n"); // left behind by an earlier engine
         log->clear();
         listener = StatusListener::instance();
-        notified = std::make_unique<QSignalSpy>(listener, &StatusListener::statusChanged);
+        notified = std::make_unique<NotificationRecorder>(listener);
         QVERIFY(!QFile::exists(statusPath));
         QCOMPARE(listener->currentStatus(), -99);
     }
