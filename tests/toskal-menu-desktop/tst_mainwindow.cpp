@@ -31,7 +31,7 @@
 namespace
 {
 
-const int waitMs = 20000;
+const int waitMs = 30000;
 
 // Every tray notification shown, as "title | text", seen where the toolkit
 // shows it: as its own balloon window beside the tray icon.

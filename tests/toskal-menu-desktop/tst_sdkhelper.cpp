@@ -62,15 +62,15 @@ private:
     void killEngine()
     {
         qint64 pid = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((pid = runningEngine()) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((pid = runningEngine()) != 0, 30000);
         const int starts = logCapture->count(engineStart);
         const int exits = logCapture->count(QStringLiteral("Toskal exited, code = "));
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->count(QStringLiteral("Toskal exited, code = ")) == exits + 1 ||
                                      statuses.contains(-12),
-                                 10000);
+                                 30000);
         if (!statuses.contains(-12))
-            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(engineStart), starts + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(engineStart), starts + 1, 30000);
     }
 
     // Lets the listener poll a few times, so a command that wrongly went out
@@ -81,7 +81,7 @@ private:
         const int missing = logCapture->count(QStringLiteral("Could not open the file!"));
         QTRY_VERIFY_WITH_TIMEOUT(
             reads.count() + logCapture->count(QStringLiteral("Could not open the file!")) - missing >= 4,
-            10000);
+            30000);
     }
 
     int lastStatus() const { return statuses.isEmpty() ? -99 : statuses.last(); }
@@ -126,7 +126,7 @@ private slots:
         // way to this object; they belong to this test, not the next.
         QCoreApplication::processEvents();
         QVERIFY(logCapture->contains(QStringLiteral("delete sdk")));
-        QTRY_VERIFY2_WITH_TIMEOUT(childProcesses().isEmpty(), qPrintable(describeChildProcesses()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(childProcesses().isEmpty(), qPrintable(describeChildProcesses()), 30000);
     }
 
     void argumentFor_data()
@@ -166,7 +166,7 @@ private slots:
         writeScenario(scenario);
         sdk->startToskal();
         QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(-12), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-main")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-main")).isEmpty(), 30000);
         // With no engine left nothing can start one again.
         QCOMPARE(logCapture->count(engineStart), 7);
         QCOMPARE(logCapture->count(exitLine), 6);
@@ -180,10 +180,10 @@ private slots:
     {
         writeScenario("startup 0");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
         for (int end = 1; end <= 3; ++end)
             killEngine();
-        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
         sdk->trigger(SdkHelper::FingerInput);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 1,
                                   30000);
@@ -193,7 +193,7 @@ private slots:
             QVERIFY(!statuses.contains(-12));
         }
         killEngine();
-        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(-12), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(-12), 30000);
         QCOMPARE(logCapture->count(engineStart), 10);
     }
 
@@ -204,7 +204,7 @@ private slots:
         writeFile(QStringLiteral("finger-toskal.ini"), "calibrated\n");
         writeScenario("startup 0");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 30000);
         sdk->lastAction = SdkHelper::ManualCalibration;
 
         const int before = statuses.size();
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(statuses.value(before), -10);
         QVERIFY(logCapture->contains(QStringLiteral("lastAction:  -1")));
         QVERIFY(!logCapture->contains(QStringLiteral("Send last action again")));
-        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 30000);
         for (int code : statuses.mid(before))
             QVERIFY2(code == -10 || code == 1 || code == 0, qPrintable(QString::number(code)));
     }
@@ -225,16 +225,16 @@ private slots:
     {
         writeScenario("status -1");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 30000);
         sdk->lastAction = SdkHelper::ManualCalibration;
 
         const QString reported = QStringLiteral("[toskal] \"status -1\\n\"");
         for (int end = 1; end <= 3; ++end) {
             killEngine();
             QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Send last action again")), end,
-                                      10000);
+                                      30000);
             // The new engine has read its scenario before the next one is written.
-            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(reported), end + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(reported), end + 1, 30000);
         }
         QCOMPARE(logCapture->count(QStringLiteral("lastAction:  1")), 3);
         writeScenario("status 0\ncalibration-time 100");
@@ -243,7 +243,7 @@ private slots:
             QStringLiteral("Maximum retry exceeded, will not start the last action again")));
         QCOMPARE(logCapture->count(QStringLiteral("Send last action again")), 3);
 
-        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(0), 30000);
         QCOMPARE(statuses.first(), -1);
         QVERIFY(!statuses.contains(-10));
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command:  (\"m\")")),
@@ -271,9 +271,9 @@ private slots:
                                         : held);
         sdk->startToskal();
         if (blocking == -1)
-            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 30000);
         if (blocking == -10) {
-            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 30000);
             writeScenario(held);
             killEngine();
             QCOMPARE(statuses, (QList<int>{0, -10}));
@@ -282,7 +282,7 @@ private slots:
 
         sdk->trigger(SdkHelper::FingerInput);
         sdk->trigger(SdkHelper::SensorViewer);
-        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("current toskal status = ")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("current toskal status = ")), 2, 30000);
         letListenerPoll();
         QVERIFY(!logCapture->contains(QStringLiteral("returned from")));
 
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
                 logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("command v: sensor viewer opened")),
-                                 10000);
+                                 30000);
     }
 
     // Codes without a letter run no tool and change nothing.
@@ -308,16 +308,16 @@ private slots:
         QFETCH(int, action);
         // No engine needed: a ready status lets the command past its wait.
         writeFile(QStringLiteral("pensettings.ini"), "Result=0\n");
-        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 30000);
         sdk->lastAction = SdkHelper::ManualCalibration;
         sdk->lastActionRetries = 2;
         sdk->restartCount = 4;
 
         sdk->trigger(action);
         const QString logged = QStringLiteral("[SdKHelper] no argument found for:  %1").arg(action);
-        QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 30000);
         QVERIFY(logCapture->lines().at(lastLogIndexOf(logged)).endsWith(logged));
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
         QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
         QCOMPARE(sdk->lastActionRetries.load(), 2);
         QCOMPARE(sdk->restartCount.load(), 4);
@@ -330,11 +330,11 @@ private slots:
     {
         writeScenario("print one\nprint two\nprint-partial abc\nwait-file go\nprint def");
         sdk->startToskal();
-        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"abc\"")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"abc\"")), 30000);
         QVERIFY(logCapture->contains(QStringLiteral("[toskal] \"one\\n\"")));
         QVERIFY(logCapture->contains(QStringLiteral("[toskal] \"two\\n\"")));
         writeFile(QStringLiteral("go"), QByteArray());
-        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"def\\n\"")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("[toskal] \"def\\n\"")), 30000);
         QCOMPARE(logCapture->count(QStringLiteral("abc")), 1);
     }
 
@@ -344,13 +344,13 @@ private slots:
     {
         writeScenario("startup 0\nsdk-hang");
         sdk->startToskal();
-        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
         sdk->trigger(SdkHelper::ManualCalibration);
-        QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(
             logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  false")), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
         QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
         QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
     }

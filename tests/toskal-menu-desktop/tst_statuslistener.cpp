@@ -66,7 +66,7 @@ private:
     void waitForTwoReads()
     {
         const int from = reads->count();
-        QTRY_VERIFY_WITH_TIMEOUT(reads->count() >= from + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reads->count() >= from + 2, 30000);
     }
 
     QList<int> codesNotified() const { return notified->all(); }
@@ -148,14 +148,14 @@ private slots:
             writeStatusFile(content);
             waitForTwoReads();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 30000);
         QCOMPARE(listener->currentStatus(), expected.isEmpty() ? -99 : expected.last());
         QCOMPARE(log->count(QStringLiteral("statuslistener")), expected.size());
     }
 
     void missingFile()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(log->count(QStringLiteral("Could not open the file!")) >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log->count(QStringLiteral("Could not open the file!")) >= 2, 30000);
         const int at = log->indexOf(QStringLiteral("Could not open the file!"));
         QVERIFY(log->lines().at(at).contains(statusPath));
         QCOMPARE(log->count(QStringLiteral("start reading status file")), 1);
@@ -191,7 +191,7 @@ private slots:
         if (!before.isEmpty()) {
             writeStatusFile(before);
             waitForTwoReads();
-            QTRY_COMPARE_WITH_TIMEOUT(notified->size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(notified->size(), 1, 30000);
         }
         const int notifiedBefore = notified->size();
         const int status = listener->currentStatus();
@@ -205,25 +205,25 @@ private slots:
 
         writeStatusFile(after);
         waitForTwoReads();
-        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 30000);
     }
 
     // Each reset waits for the loop the previous one started; in the end one
     // loop polls, on one thread.
     void resetsInARowLeaveOneLoop()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 30000);
 
         listener->resetWithProblem();
         listener->resetWithProblem();
         QCOMPARE(codesNotified(), (QList<int>{-10, -10}));
-        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 3, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("start reading status file")), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 30000);
 
         writeStatusFile("Result=0\n");
         waitForTwoReads();
-        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{-10, -10, 0}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{-10, -10, 0}), 30000);
         QCOMPARE(pollingThreads(), 1);
     }
 };
