@@ -1,39 +1,29 @@
 #include "logwindow.h"
 
-#include <QQuickTextDocument>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "logview.h"
+
+#include <QQmlEngine>
 #include <QUrl>
 #include <QVariant>
+
+namespace
+{
+
+void registerLogView()
+{
+    static const int registered = qmlRegisterType<LogView>("Toskal.Log", 1, 0, "LogView");
+    Q_UNUSED(registered)
+}
+
+} // namespace
 
 LogWindow::LogWindow(QWidget*)
     : QQmlApplicationEngine(nullptr)
 {
+    registerLogView();
     load(QUrl(QStringLiteral("qrc:/qml/LogWindow.qml")));
-
-    QObject* text = root() ? root()->findChild<QObject*>(QStringLiteral("logText")) : nullptr;
-    if (auto* textDocument = text ? text->property("textDocument").value<QQuickTextDocument*>() : nullptr) {
-        document = textDocument->textDocument();
-        // After the append that passed the limit has been laid out.
-        connect(
-            document, &QTextDocument::blockCountChanged, this,
-            [this](int lines) {
-                if (lines > maximumLines + trimBatch)
-                    dropOldestLines();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void LogWindow::dropOldestLines()
-{
-    const int excess = document->blockCount() - maximumLines;
-    if (excess <= 0)
-        return;
-    QTextCursor cursor(document);
-    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    if (auto* view = root() ? root()->findChild<LogView*>(QStringLiteral("logText")) : nullptr)
+        view->setLimits(maximumLines, maximumCharacters);
 }
 
 QObject* LogWindow::root() const

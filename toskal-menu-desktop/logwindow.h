@@ -4,7 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QString>
 
-class QTextDocument;
+class LogView;
 class QWidget;
 
 // A tool window that lists the application's log lines. The text lives in its
@@ -15,12 +15,11 @@ class LogWindow : public QQmlApplicationEngine
     Q_OBJECT
 public:
     // The most recent lines kept, so an application that runs for days keeps
-    // a window of bounded size. Older lines are dropped from the top in
-    // batches: once the window holds maximumLines + trimBatch lines, the
-    // oldest are removed down to maximumLines in one edit. Dropping line by
-    // line would make every append as costly as laying out the whole text.
+    // a window of bounded size: hours of ordinary use, a few megabytes. The
+    // characters are bounded too, for an engine that writes very long lines;
+    // lines of up to 200 characters never reach that bound first.
     static constexpr int maximumLines = 10000;
-    static constexpr int trimBatch = 1000;
+    static constexpr qint64 maximumCharacters = 2000000;
 
     // The argument is not used: the window is a top-level window of its own.
     explicit LogWindow(QWidget* parent = nullptr);
@@ -35,9 +34,6 @@ public:
 
 private:
     QObject* root() const;
-    void dropOldestLines();
-
-    QTextDocument* document = nullptr;
 };
 
 #endif // LOGWINDOW_H

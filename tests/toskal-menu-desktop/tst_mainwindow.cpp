@@ -797,7 +797,7 @@ void TestMainWindow::logWindowShowsTheLog()
     QVERIFY(!text.contains(QStringLiteral("logged before the controller exists")));
     QVERIFY(!text.contains(QStringLiteral("early line 0 #")));
     QVERIFY(text.contains(QStringLiteral("early line %1 #").arg(kept + 9)));
-    QVERIFY(text.split(QLatin1Char('\n')).size() <= kept + LogWindow::trimBatch);
+    QVERIFY(text.split(QLatin1Char('\n')).size() <= kept);
     QVERIFY(QRegularExpression(
                 QStringLiteral("(^|\\n)\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d: Debug: logged while "
                                "the log window was never open \\(.*tst_mainwindow\\.cpp:\\d+, .*\\)\\n"))

@@ -1,8 +1,10 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
+import Toskal.Log 1.0
 
-// The log window: every log line of the application, newest at the bottom.
-// The text can be selected and copied, not changed.
+// The log window: the most recent log lines of the application, newest at
+// the bottom. The text can be selected and copied (Ctrl+A, Ctrl+C), not
+// changed.
 Window {
     id: window
 
@@ -18,7 +20,6 @@ Window {
     color: "white"
 
     function appendText(text) {
-        // A paragraph of its own: cheap however long the text already is.
         logText.append(text)
     }
 
@@ -34,47 +35,37 @@ Window {
         return window.visibility !== Window.Hidden
     }
 
-    Flickable {
-        id: flickable
-
-        // Keeps the newest line in view while the reader is at the bottom.
-        property bool followTail: true
+    LogView {
+        id: logText
+        objectName: "logText"
 
         anchors.fill: parent
-        contentWidth: Math.max(width, logText.paintedWidth)
-        contentHeight: logText.paintedHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-
-        onMovementEnded: followTail = atYEnd
-        onContentHeightChanged: {
-            if (followTail)
-                contentY = Math.max(0, contentHeight - height)
-        }
-
-        TextEdit {
-            id: logText
-            objectName: "logText"
-
-            width: flickable.width
-            readOnly: true
-            selectByMouse: true
-            selectByKeyboard: true
-            persistentSelection: true
-            textFormat: TextEdit.PlainText
-            font.family: "monospace"
-            font.pixelSize: 12
-        }
+        focus: true
+        font.family: "monospace"
+        font.pixelSize: 12
+        color: "black"
+        fillColor: "white"
     }
 
-    // Where the visible part lies in the whole text.
-    Rectangle {
+    LogScrollBar {
+        objectName: "verticalScrollBar"
+        view: logText
+        vertical: true
+        anchors.top: parent.top
         anchors.right: parent.right
-        width: 6
-        radius: 3
-        color: "#80000000"
-        visible: flickable.contentHeight > flickable.height
-        y: flickable.visibleArea.yPosition * flickable.height
-        height: Math.max(20, flickable.visibleArea.heightRatio * flickable.height)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        width: 10
+    }
+
+    LogScrollBar {
+        objectName: "horizontalScrollBar"
+        view: logText
+        vertical: false
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 10
+        height: 10
     }
 }

@@ -1,0 +1,172 @@
+#ifndef LOGVIEW_H
+#define LOGVIEW_H
+
+#include "loglines.h"
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPointF>
+#include <QQuickPaintedItem>
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+class QTextLayout;
+
+// A read-only view of many log lines. Only the lines on screen are laid out
+// and drawn, so adding a line costs the same however many are held, and the
+// memory is the text itself. The reader scrolls with the wheel, the keys or
+// the scroll bars of the scene; while the view shows the newest line it
+// follows the lines that come in. Text is selected with the mouse (across
+// lines, a word by double click, a line by triple click) or all at once with
+// Ctrl+A, and copied with Ctrl+C.
+class LogView : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor selectionColor READ selectionColor WRITE setSelectionColor NOTIFY colorsChanged)
+    Q_PROPERTY(
+        QColor selectedTextColor READ selectedTextColor WRITE setSelectedTextColor NOTIFY colorsChanged)
+    // Where the view lies in the whole text, in pixels, as a flickable
+    // would say it; a scroll bar binds to these and writes contentX/Y.
+    Q_PROPERTY(qreal contentX READ contentX WRITE setContentX NOTIFY viewChanged)
+    Q_PROPERTY(qreal contentY READ contentY WRITE setContentY NOTIFY viewChanged)
+    Q_PROPERTY(qreal contentWidth READ contentWidth NOTIFY viewChanged)
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY viewChanged)
+    Q_PROPERTY(qreal lineHeight READ lineHeight NOTIFY viewChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY viewChanged)
+    // True while the newest line is in view: new lines keep it there.
+    Q_PROPERTY(bool followsNewest READ followsNewest NOTIFY viewChanged)
+    Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
+    // All lines held, joined by line feeds. Built on each read.
+    Q_PROPERTY(QString text READ text)
+
+public:
+    // Bounds of a view that nobody bounds otherwise.
+    static constexpr int defaultMaximumLines = 10000;
+    static constexpr qint64 defaultMaximumCharacters = 2000000;
+
+    explicit LogView(QQuickItem* parent = nullptr);
+    ~LogView() override;
+
+    // Adds text as one line per line feed; the oldest lines go once a bound
+    // is passed.
+    Q_INVOKABLE void append(const QString& text);
+    Q_INVOKABLE void selectAll();
+    // Puts the selected text on the clipboard.
+    Q_INVOKABLE void copy();
+
+    void setLimits(int maximumLines, qint64 maximumCharacters);
+
+    QFont font() const { return textFont; }
+    void setFont(const QFont& font);
+    QColor color() const { return textColor; }
+    void setColor(const QColor& color);
+    QColor selectionColor() const { return highlightColor; }
+    void setSelectionColor(const QColor& color);
+    QColor selectedTextColor() const { return highlightedTextColor; }
+    void setSelectedTextColor(const QColor& color);
+
+    qreal contentX() const { return scrollX; }
+    void setContentX(qreal x);
+    qreal contentY() const { return scrollY; }
+    void setContentY(qreal y);
+    qreal contentWidth() const;
+    qreal contentHeight() const;
+    qreal lineHeight() const { return rowHeight; }
+    int lineCount() const { return lines.count(); }
+    bool followsNewest() const { return following; }
+    QString selectedText() const;
+    QString text() const;
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void fontChanged();
+    void colorsChanged();
+    void viewChanged();
+    void selectionChanged();
+
+protected:
+    void updatePolish() override;
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // A place between two characters of a line.
+    struct Place {
+        qint64 line = 0;
+        int column = 0;
+        bool operator<(const Place& other) const
+        {
+            return line < other.line || (line == other.line && column < other.column);
+        }
+        bool operator==(const Place& other) const { return line == other.line && column == other.column; }
+    };
+
+    enum class Unit { Character, Word, Line };
+
+    qreal maximumContentX() const;
+    qreal maximumContentY() const;
+    // Scrolls as the reader asked: following resumes at the bottom only.
+    void scrollTo(qreal x, qreal y);
+    void scrollToNewest();
+    void changed();
+
+    Place placeAt(const QPointF& point);
+    // The word or line around a place, by the unit being selected.
+    std::pair<Place, Place> unitAround(Place place) const;
+    void startSelection(Unit unit, const QPointF& point);
+    void selectTo(const QPointF& point);
+    void setSelection(Place anchor, Place cursor);
+    Place selectionStart() const { return cursor < anchor ? cursor : anchor; }
+    Place selectionEnd() const { return cursor < anchor ? anchor : cursor; }
+    bool hasSelection() const { return !(anchor == cursor); }
+    void keepSelectionInHeldLines();
+    void offerSelection();
+
+    // Lines in view, [first, last]; none when first > last.
+    qint64 firstLineInView() const;
+    qint64 lastLineInView() const;
+    QTextLayout* layoutOf(qint64 number);
+    void forgetLayoutsOutOfView();
+
+    LogLines lines;
+    QFont textFont;
+    QColor textColor;
+    QColor highlightColor;
+    QColor highlightedTextColor;
+    qreal rowHeight = 0;
+    qreal characterWidth = 0;
+    qreal widestInView = 0;
+    qreal scrollX = 0;
+    qreal scrollY = 0;
+    bool following = true;
+
+    Place anchor;
+    Place cursor;
+    Unit selectionUnit = Unit::Character;
+    // The word or line chosen by the click that started the selection.
+    Place unitStart;
+    Place unitEnd;
+    bool selecting = false;
+    QPointF lastMousePoint;
+    QBasicTimer dragScroll;
+    QElapsedTimer sinceDoubleClick;
+    QPointF doubleClickPoint;
+
+    // Layouts of the lines in view, by line number; the rest are not kept.
+    std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts;
+};
+
+#endif // LOGVIEW_H
