@@ -29,6 +29,15 @@ int LogLines::setLimits(int newMaximumLines, qint64 newMaximumCharacters)
     return dropOldest();
 }
 
+void LogLines::clear()
+{
+    first = endNumber();
+    characters = 0;
+    longest.clear();
+    // Gives the memory back rather than keeping it for lines to come.
+    std::deque<Entry>().swap(entries);
+}
+
 void LogLines::add(const QString& line)
 {
     const qint64 number = endNumber();

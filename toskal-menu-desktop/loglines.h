@@ -24,6 +24,8 @@ public:
     int append(const QString& text);
     // Returns how many of the oldest lines went to fit the new bound.
     int setLimits(int maximumLines, qint64 maximumCharacters);
+    // Drops every line; numbering goes on where it was.
+    void clear();
 
     int count() const { return static_cast<int>(entries.size()); }
     bool isEmpty() const { return entries.empty(); }

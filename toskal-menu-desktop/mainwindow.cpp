@@ -33,9 +33,6 @@ std::atomic<MainWindow*> mainWindow{nullptr};
 namespace
 {
 
-// Lines kept for the log window until the user first opens it.
-constexpr std::size_t pendingLogLimit = LogWindow::maximumLines;
-
 bool isWindows8OrLater()
 {
     // Compares as false on any other kind of system.
@@ -52,6 +49,8 @@ void startProgram(const char* name)
 
 MainWindow::MainWindow(QString, QString exitText, QString versionText)
     : QQuickView(static_cast<QWindow*>(nullptr))
+    // As many as the log window keeps.
+    , pendingLogLines(LogWindow::maximumLines, LogWindow::maximumCharacters)
 {
     GS* settings = GS::instance();
     isCalibrationPaused = false;
@@ -495,15 +494,12 @@ void MainWindow::openLogWindow()
 {
     if (!logWindow) {
         logWindow = new LogWindow();
-        // The lines logged so far go in as one block; the window keeps the
-        // most recent of them.
-        if (!pendingLogLines.empty()) {
-            QStringList lines;
-            lines.reserve(static_cast<int>(pendingLogLines.size()));
-            for (const QString& line : pendingLogLines)
-                lines.append(line);
+        // The lines logged so far go in as one block.
+        if (!pendingLogLines.isEmpty()) {
+            const qint64 last = pendingLogLines.endNumber() - 1;
+            logWindow->appendText(
+                pendingLogLines.text(pendingLogLines.firstNumber(), 0, last, pendingLogLines.length(last)));
             pendingLogLines.clear();
-            logWindow->appendText(lines.join(QLatin1Char('\n')));
         }
     }
     logWindow->show();
@@ -522,7 +518,5 @@ void MainWindow::receiveLogLine(const QString& line)
         logWindow->appendText(line);
         return;
     }
-    pendingLogLines.push_back(line);
-    if (pendingLogLines.size() > pendingLogLimit)
-        pendingLogLines.pop_front();
+    pendingLogLines.append(line);
 }

@@ -1,12 +1,13 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "loglines.h"
+
 #include <QQuickView>
 #include <QString>
 #include <QSystemTrayIcon>
 
 #include <atomic>
-#include <deque>
 
 class LinuxTrayIconManager;
 class LogWindow;
@@ -100,7 +101,7 @@ private:
     // The log window is made when the user first asks for it; until then the
     // most recent lines wait here, so it opens with the story so far.
     LogWindow* logWindow = nullptr;
-    std::deque<QString> pendingLogLines;
+    LogLines pendingLogLines;
 };
 
 // The one controller of the process, set by start-up once it exists; read by
