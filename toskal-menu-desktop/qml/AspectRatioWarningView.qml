@@ -9,6 +9,7 @@ Rectangle {
     id: warning
 
     function show() {
+        pages.active = true
         visible = true
     }
 
@@ -24,109 +25,119 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Rectangle {
-        id: firstPage
-        objectName: "firstPage"
+    // The pages are built when the warning is first shown: most screens
+    // never need it.
+    Loader {
+        id: pages
         anchors.fill: parent
-        anchors.margins: 10
-        color: "transparent"
+        active: false
 
-        Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 20
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -(firstPageButtons.height - 10)
-            width: parent.width - 40
-            color: "#eee"
-            textFormat: Text.RichText
-            wrapMode: Text.WordWrap
-            font.pixelSize: 16
-            text: qsTr("This Screen is not set to a widescreen (16:9) resolution.<br><br>\n                   If the touch accuracy is not satisfactory, <b>choose one of the following options or ignore:</b>")
-        }
+        sourceComponent: Item {
+            Rectangle {
+                id: firstPage
+                objectName: "firstPage"
+                anchors.fill: parent
+                anchors.margins: 10
+                color: "transparent"
 
-        Row {
-            id: firstPageButtons
-            anchors.bottom: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenterOffset: -(firstPageButtons.height - 10)
+                    width: parent.width - 40
+                    color: "#eee"
+                    textFormat: Text.RichText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 16
+                    text: qsTr("This Screen is not set to a widescreen (16:9) resolution.<br><br>\n                   If the touch accuracy is not satisfactory, <b>choose one of the following options or ignore:</b>")
+                }
 
-            CButton {
-                objectName: "ignoreBtn"
-                isSmall: true
-                btnText: qsTr("Ignore")
-                onSubmit: warning.hide()
-            }
+                Row {
+                    id: firstPageButtons
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
 
-            CButton {
-                objectName: "warningOffsetBtn"
-                isSmall: true
-                btnText: qsTr("Correct Offset")
-                onSubmit: {
-                    mainwindow.offsetCorrection()
-                    warning.hide()
+                    CButton {
+                        objectName: "ignoreBtn"
+                        isSmall: true
+                        btnText: qsTr("Ignore")
+                        onSubmit: warning.hide()
+                    }
+
+                    CButton {
+                        objectName: "warningOffsetBtn"
+                        isSmall: true
+                        btnText: qsTr("Correct Offset")
+                        onSubmit: {
+                            mainwindow.offsetCorrection()
+                            warning.hide()
+                        }
+                    }
+
+                    CButton {
+                        objectName: "graphicsSettingsBtn"
+                        isSmall: true
+                        btnText: qsTr("Change graphics settings")
+                        onSubmit: {
+                            firstPage.visible = false
+                            secondPage.visible = true
+                        }
+                    }
                 }
             }
 
-            CButton {
-                objectName: "graphicsSettingsBtn"
-                isSmall: true
-                btnText: qsTr("Change graphics settings")
-                onSubmit: {
-                    firstPage.visible = false
-                    secondPage.visible = true
+            Rectangle {
+                id: secondPage
+                objectName: "secondPage"
+                anchors.fill: parent
+                anchors.margins: 10
+                color: "transparent"
+                visible: false
+
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.top: parent.top
+                    anchors.topMargin: 10
+                    width: parent.width - 20
+                    color: "#eee"
+                    textFormat: Text.RichText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 15
+                    text: qsTr("Apply one of the following changes to achieve better touch accuracy:")
+                          + "<ol type=\"A\">\n        <li>"
+                          + qsTr("Change your graphics scaling to \"Scale Fullscreen\" or \"Maintain Display Scaling\"\n                      inside the Graphics Control Panel of you graphics card.")
+                          + "<br></li>\n        <li>"
+                          + qsTr("Set a 16:9 resolution such as 1360x768, 1600x900 or 1920x1080.")
+                          + "</li>\n    </ol>"
                 }
-            }
-        }
-    }
 
-    Rectangle {
-        id: secondPage
-        objectName: "secondPage"
-        anchors.fill: parent
-        anchors.margins: 10
-        color: "transparent"
-        visible: false
+                Row {
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
 
-        Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.top: parent.top
-            anchors.topMargin: 10
-            width: parent.width - 20
-            color: "#eee"
-            textFormat: Text.RichText
-            wrapMode: Text.WordWrap
-            font.pixelSize: 15
-            text: qsTr("Apply one of the following changes to achieve better touch accuracy:")
-                  + "<ol type=\"A\">\n        <li>"
-                  + qsTr("Change your graphics scaling to \"Scale Fullscreen\" or \"Maintain Display Scaling\"\n                      inside the Graphics Control Panel of you graphics card.")
-                  + "<br></li>\n        <li>"
-                  + qsTr("Set a 16:9 resolution such as 1360x768, 1600x900 or 1920x1080.")
-                  + "</li>\n    </ol>"
-        }
+                    CButton {
+                        objectName: "goBackBtn"
+                        isSmall: true
+                        icon: "\uf053"
+                        btnText: qsTr("Go back")
+                        onSubmit: {
+                            secondPage.visible = false
+                            firstPage.visible = true
+                        }
+                    }
 
-        Row {
-            anchors.bottom: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-
-            CButton {
-                objectName: "goBackBtn"
-                isSmall: true
-                icon: "\uf053"
-                btnText: qsTr("Go back")
-                onSubmit: {
-                    secondPage.visible = false
-                    firstPage.visible = true
+                    CButton {
+                        objectName: "closeBtn"
+                        isSmall: true
+                        icon: "\uf00d"
+                        btnText: qsTr("Close this dialog")
+                        onSubmit: warning.hide()
+                    }
                 }
-            }
-
-            CButton {
-                objectName: "closeBtn"
-                isSmall: true
-                icon: "\uf00d"
-                btnText: qsTr("Close this dialog")
-                onSubmit: warning.hide()
             }
         }
     }

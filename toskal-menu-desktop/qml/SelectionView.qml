@@ -7,9 +7,10 @@ Rectangle {
     id: view
 
     property string title: ""
-    property alias content: loader.sourceComponent
+    property Component content
 
     function show() {
+        body.active = true
         anchors.rightMargin = 0
     }
 
@@ -34,34 +35,44 @@ Rectangle {
         }
     }
 
-    Rectangle {
-        id: titleBar
-        width: parent.width
-        height: 35
-        color: "#33ffffff"
-
-        Text {
-            anchors.centerIn: parent
-            text: view.title
-            color: "#eee"
-            font.family: fontfamily
-            font.pixelSize: 16
-        }
-
-        CSelectionButton {
-            objectName: "backBtn"
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            isLeft: true
-            text: "   "
-            onClicked: view.hide()
-        }
-    }
-
+    // Built when the view is first shown: most starts never open it.
     Loader {
-        id: loader
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: titleBar.height / 2
+        id: body
+        anchors.fill: parent
+        active: false
+
+        sourceComponent: Item {
+            Rectangle {
+                id: titleBar
+                width: parent.width
+                height: 35
+                color: "#33ffffff"
+
+                Text {
+                    anchors.centerIn: parent
+                    text: view.title
+                    color: "#eee"
+                    font.family: fontfamily
+                    font.pixelSize: 16
+                }
+
+                CSelectionButton {
+                    objectName: "backBtn"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    isLeft: true
+                    text: "   "
+                    onClicked: view.hide()
+                }
+            }
+
+            Loader {
+                id: loader
+                sourceComponent: view.content
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: titleBar.height / 2
+            }
+        }
     }
 }
