@@ -5,6 +5,7 @@
 #include "logwindow.h"
 #include "macmanager.h"
 #include "mywidget.h"
+#include "programstarter.h"
 #include "resolutionchangenotifier.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOperatingSystemVersion>
-#include <QProcess>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSysInfo>
@@ -39,18 +39,13 @@ bool isWindows8OrLater()
     return QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8;
 }
 
-void startProgram(const char* name)
-{
-    // By bare name: the program search of the system decides which file runs.
-    QProcess::startDetached(QString::fromLatin1(name), QStringList());
-}
-
 } // namespace
 
 MainWindow::MainWindow(QString, QString exitText, QString versionText)
     : QQuickView(static_cast<QWindow*>(nullptr))
     // As many as the log window keeps.
     , pendingLogLines(LogWindow::maximumLines, LogWindow::maximumCharacters)
+    , programStarter(std::make_unique<ProgramStarter>())
 {
     GS* settings = GS::instance();
     isCalibrationPaused = false;
@@ -207,6 +202,8 @@ void MainWindow::exitApp()
     if (trayIcon)
         trayIcon->hide();
     enableProcessorIdleMode();
+    // The process ends soon after: the program must have been started.
+    programStarter->waitForStarts();
     isQuitting = true;
     qDebug() << "Quit Toskal clicked";
     hide();
@@ -456,7 +453,7 @@ void MainWindow::disableProcessorIdleMode()
         root->setProperty("isDisableCpuIdle", true);
         root->setProperty("isKeepACpuRunning", false);
     }
-    startProgram("DisableCpuIdleMode.exe");
+    programStarter->start(QStringLiteral("DisableCpuIdleMode.exe"));
 }
 
 void MainWindow::enableProcessorIdleMode()
@@ -465,7 +462,7 @@ void MainWindow::enableProcessorIdleMode()
         root->setProperty("isDisableCpuIdle", false);
         root->setProperty("isKeepACpuRunning", false);
     }
-    startProgram("EnableCpuIdleMode.exe");
+    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"));
 }
 
 void MainWindow::keepACpuRunning()
@@ -474,7 +471,7 @@ void MainWindow::keepACpuRunning()
         root->setProperty("isDisableCpuIdle", false);
         root->setProperty("isKeepACpuRunning", true);
     }
-    startProgram("EnableCpuIdleMode.exe");
+    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"));
     WorkerThread::doWork(this, SLOT(wasteCpu()), -1);
 }
 

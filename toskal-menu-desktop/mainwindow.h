@@ -8,10 +8,12 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <memory>
 
 class LinuxTrayIconManager;
 class LogWindow;
 class MyWidget;
+class ProgramStarter;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -102,6 +104,8 @@ private:
     // most recent lines wait here, so it opens with the story so far.
     LogWindow* logWindow = nullptr;
     LogLines pendingLogLines;
+    // The processor-mode programs are started off the user interface thread.
+    std::unique_ptr<ProgramStarter> programStarter;
 };
 
 // The one controller of the process, set by start-up once it exists; read by
