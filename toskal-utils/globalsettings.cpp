@@ -80,6 +80,14 @@ void removeLeftoverSaveFiles(const QString& settingsPath)
     }
 }
 
+// Whether the file at path holds exactly content: writing it again would
+// change nothing but its time stamp, at the price of a write to the disk.
+bool holdsExactly(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
+}
+
 } // namespace
 
 GS* GS::instance()
@@ -309,12 +317,8 @@ void GS::saveUserSettings()
     const QString path = QString::fromStdString(userIniPath);
     removeLeftoverSaveFiles(path);
 
-    // Written to a temporary file and renamed over the old one, so a crash in
-    // the middle of a save never leaves a truncated settings file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QTextStream out(&file);
+    QByteArray content;
+    QTextStream out(&content, QIODevice::WriteOnly);
     out << inputMode << '\n'
         << profile << '\n'
         << (autoStart ? 1 : 0) << '\n'
@@ -327,6 +331,15 @@ void GS::saveUserSettings()
         << userReal5 << '\n'
         << userReal6;
     out.flush();
+    // Every start with autostart on saves the same settings again.
+    if (holdsExactly(path, content))
+        return;
+
+    // Written to a temporary file and renamed over the old one, so a crash in
+    // the middle of a save never leaves a truncated settings file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return;
     file.commit();
 }
 

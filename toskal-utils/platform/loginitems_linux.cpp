@@ -115,6 +115,14 @@ std::optional<QString> readEntryValue(const QString& path, const QString& key)
     return std::nullopt;
 }
 
+// Whether the file at path holds exactly content: writing it again would
+// change nothing but its time stamp, at the price of a write to the disk.
+bool holdsExactly(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
+}
+
 } // namespace
 
 LoginItemList LoginItemList::sessionLoginItems()
@@ -212,8 +220,12 @@ std::optional<LoginItem> LoginItemList::insertItemLast(const QUrl& programUrl, c
     out.flush();
 
     LoginItem item{itemFolder + QLatin1Char('/') + itemFileNameFor(program)};
+    // Inserted again at every start with autostart on: the same item.
+    const QByteArray bytes = entry.toUtf8();
+    if (holdsExactly(item.location, bytes))
+        return item;
     QSaveFile file(item.location);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         return std::nullopt;
     return item;
 }
