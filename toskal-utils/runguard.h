@@ -1,12 +1,15 @@
 #ifndef RUNGUARD_H
 #define RUNGUARD_H
 
+#include "interprocesslock.h"
+
 #include <QSharedMemory>
 #include <QString>
-#include <QSystemSemaphore>
+
+#include <memory>
 
 // Keeps the application to one running instance through a named shared-memory
-// marker; a named system semaphore orders all checks across processes.
+// marker; a lock shared by all processes of the same key orders all checks.
 class RunGuard
 {
 public:
@@ -21,12 +24,16 @@ public:
     void release();
 
 private:
+    std::unique_ptr<QSharedMemory> markerHandle() const;
+    bool holdsMarker() const;
+
     const QString key;
     const QString memLockKey;
     const QString sharedmemKey;
 
-    QSharedMemory sharedMem;
-    QSystemSemaphore memLock;
+    // The marker while this guard holds it.
+    std::unique_ptr<QSharedMemory> sharedMem;
+    InterProcessLock memLock;
 };
 
 #endif // RUNGUARD_H

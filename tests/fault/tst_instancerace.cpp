@@ -57,9 +57,11 @@ public:
 
 } // namespace
 
-// Twenty instances started at the same moment, ten times over: each time
-// exactly one of them runs, and once all have ended the next round starts
-// from nothing.
+// Twenty instances started at the same moment, forty times over: each time
+// exactly one of them runs, all of them end at once, and the next round starts
+// from nothing. Ending together is where a lock that its creator takes away
+// on leaving could be left taken for good, so that some instance hangs on its
+// way out (about one round in twenty before that was mended).
 class TestInstanceRace : public QObject
 {
     Q_OBJECT
@@ -68,7 +70,7 @@ private slots:
     void exactlyOneOfTwentyRuns()
     {
         const int instances = 20;
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 40; ++round) {
             std::vector<std::unique_ptr<Instance>> starts;
             for (int i = 0; i < instances; ++i)
                 starts.push_back(std::make_unique<Instance>());

@@ -237,15 +237,6 @@ private slots:
         QVERIFY(started);
         QVERIFY(!guard.isAnotherRunning());
     }
-
-    // A killed process cannot remove the system semaphore it created; take it
-    // over and remove it, so test runs leave nothing behind in the system.
-    void cleanupTestCase()
-    {
-        for (const QString& key :
-             {QStringLiteral("toskal"), QStringLiteral("Toskal"), QStringLiteral("in-process")})
-            QSystemSemaphore(hashedKey(key, "_memLockKey"), 1, QSystemSemaphore::Create);
-    }
 };
 
 int main(int argc, char** argv)
