@@ -1,3 +1,4 @@
+#include "afterfirstframe.h"
 #include "dockhandlers.h"
 #include "filehelper.h"
 #include "globalsettings.h"
@@ -21,6 +22,10 @@
 
 namespace
 {
+
+// The engine starts after the window's first frame, or after this long if
+// the window shows no frame before.
+constexpr int engineStartLimitMs = 2000;
 
 // The path the program was started by. A bare name was found through the
 // program search, so it says nothing about where the program lies; the
@@ -107,7 +112,11 @@ int main(int argc, char** argv)
 
         qDebug() << "Run Toskal";
 
-        SdkHelper::instance(nullptr)->startToskal();
+        // The engine starts as soon as the window has shown itself: started
+        // before, its own start-up competed with the window's for the
+        // processor, and the user waited longer for the window.
+        SdkHelper* engine = SdkHelper::instance(nullptr);
+        AfterFirstFrame::run(mainWindow.load(), engineStartLimitMs, [engine] { engine->startToskal(); });
 
         result = QApplication::exec();
 
