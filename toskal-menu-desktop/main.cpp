@@ -1,6 +1,7 @@
 #include "afterfirstframe.h"
 #include "dockhandlers.h"
 #include "filehelper.h"
+#include "fontwarmup.h"
 #include "globalsettings.h"
 #include "macmanager.h"
 #include "mainwindow.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
     QApplication app(argc, argv);
+    // Under way while the settings, the guard and the scene's types load.
+    const FontWarmUp fontWarmUp;
     // Without OpenGL (a virtual machine, a remote session) the scene is drawn
     // in software instead of not at all.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
