@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "afterfirstframe.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
 #include "logwindow.h"
@@ -33,6 +34,10 @@ std::atomic<MainWindow*> mainWindow{nullptr};
 namespace
 {
 
+// The processor-mode programs asked for during construction start after the
+// window's first frame, or after this long if it shows no frame before.
+constexpr int programStartLimitMs = 2000;
+
 bool isWindows8OrLater()
 {
     // Compares as false on any other kind of system.
@@ -45,7 +50,9 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     : QQuickView(static_cast<QWindow*>(nullptr))
     // As many as the log window keeps.
     , pendingLogLines(LogWindow::maximumLines, LogWindow::maximumCharacters)
-    , programStarter(std::make_unique<ProgramStarter>())
+    // The programs asked for while the window builds itself start once it
+    // has shown.
+    , programStarter(std::make_unique<ProgramStarter>(true))
 {
     GS* settings = GS::instance();
     isCalibrationPaused = false;
@@ -148,6 +155,8 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
         root->setProperty("isGreaterEqualsWin8", isWindows8OrLater());
         root->setProperty("status", 1);
     }
+
+    AfterFirstFrame::run(this, programStartLimitMs, [starter = programStarter.get()] { starter->resume(); });
 }
 
 MainWindow::~MainWindow()

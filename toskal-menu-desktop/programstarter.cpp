@@ -3,10 +3,16 @@
 #include <QProcess>
 #include <QStringList>
 
+ProgramStarter::ProgramStarter(bool paused)
+    : paused(paused)
+{
+}
+
 ProgramStarter::~ProgramStarter()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
+        paused = false;
         ending = true;
     }
     changed.notify_all();
@@ -25,8 +31,18 @@ void ProgramStarter::start(const QString& program)
     changed.notify_all();
 }
 
+void ProgramStarter::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        paused = false;
+    }
+    changed.notify_all();
+}
+
 void ProgramStarter::waitForStarts()
 {
+    resume();
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return waiting.empty() && !starting; });
 }
@@ -35,7 +51,7 @@ void ProgramStarter::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return ending || !waiting.empty(); });
+        changed.wait(lock, [this] { return ending || (!paused && !waiting.empty()); });
         if (waiting.empty())
             return;
         const QString program = waiting.front();

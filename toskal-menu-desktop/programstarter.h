@@ -14,10 +14,14 @@
 // this whole process: the user interface does not wait for that. The order
 // matters: the programs switch a machine-wide state, and the last one asked
 // for must be the last one run.
+//
+// A starter made paused only collects the programs until resume(): while the
+// window builds itself, a fork beside it slows it down (every page of the
+// process it then writes to is copied first).
 class ProgramStarter
 {
 public:
-    ProgramStarter() = default;
+    explicit ProgramStarter(bool paused = false);
     // Starts what is still waiting, then ends the thread.
     ~ProgramStarter();
 
@@ -25,7 +29,9 @@ public:
     ProgramStarter& operator=(const ProgramStarter&) = delete;
 
     void start(const QString& program);
-    // Returns once every program asked for so far has been started.
+    void resume();
+    // Resumes, and returns once every program asked for so far has been
+    // started.
     void waitForStarts();
 
 private:
@@ -34,6 +40,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<QString> waiting;
+    bool paused;
     bool starting = false;
     bool ending = false;
     // Made with the first start.
