@@ -480,8 +480,9 @@ void MainWindow::keepACpuRunning()
         root->setProperty("isDisableCpuIdle", false);
         root->setProperty("isKeepACpuRunning", true);
     }
-    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"));
-    WorkerThread::doWork(this, SLOT(wasteCpu()), -1);
+    // The core is kept busy once the program has been started.
+    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"), this,
+                          [this] { WorkerThread::doWork(this, SLOT(wasteCpu()), -1); });
 }
 
 void MainWindow::wasteCpu()

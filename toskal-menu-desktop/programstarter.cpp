@@ -1,5 +1,6 @@
 #include "programstarter.h"
 
+#include <QMetaObject>
 #include <QProcess>
 #include <QStringList>
 
@@ -22,9 +23,14 @@ ProgramStarter::~ProgramStarter()
 
 void ProgramStarter::start(const QString& program)
 {
+    start(program, nullptr, nullptr);
+}
+
+void ProgramStarter::start(const QString& program, QObject* context, std::function<void()> then)
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
-        waiting.push_back(program);
+        waiting.push_back({program, context, std::move(then)});
         if (!thread.joinable())
             thread = std::thread(&ProgramStarter::run, this);
     }
@@ -54,13 +60,15 @@ void ProgramStarter::run()
         changed.wait(lock, [this] { return ending || (!paused && !waiting.empty()); });
         if (waiting.empty())
             return;
-        const QString program = waiting.front();
+        Request request = std::move(waiting.front());
         waiting.pop_front();
         starting = true;
         lock.unlock();
         // By bare name: the program search of the system decides which file
         // runs. Whether it could be started is not looked at.
-        QProcess::startDetached(program, QStringList());
+        QProcess::startDetached(request.program, QStringList());
+        if (request.then && request.context)
+            QMetaObject::invokeMethod(request.context, std::move(request.then), Qt::QueuedConnection);
         lock.lock();
         starting = false;
         changed.notify_all();

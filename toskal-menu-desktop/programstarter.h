@@ -5,8 +5,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+class QObject;
 
 // Starts outside programs detached, by bare name, one after the other in the
 // order they were asked for, on a thread of its own. A detached start returns
@@ -29,6 +32,9 @@ public:
     ProgramStarter& operator=(const ProgramStarter&) = delete;
 
     void start(const QString& program);
+    // Runs then on the thread of context once the program has been started
+    // (or could not be). context must outlive this starter.
+    void start(const QString& program, QObject* context, std::function<void()> then);
     void resume();
     // Resumes, and returns once every program asked for so far has been
     // started.
@@ -37,9 +43,15 @@ public:
 private:
     void run();
 
+    struct Request {
+        QString program;
+        QObject* context;
+        std::function<void()> then;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<QString> waiting;
+    std::deque<Request> waiting;
     bool paused;
     bool starting = false;
     bool ending = false;
