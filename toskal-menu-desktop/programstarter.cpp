@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 ProgramStarter::ProgramStarter(bool paused)
@@ -65,8 +66,14 @@ void ProgramStarter::run()
         starting = true;
         lock.unlock();
         // By bare name: the program search of the system decides which file
-        // runs. Whether it could be started is not looked at.
-        QProcess::startDetached(request.program, QStringList());
+        // runs. Whether it could be started is not looked at. The search is
+        // made here: given a bare name, the toolkit searches in the forked
+        // copy of this process, where a lock on the environment that another
+        // thread held at the moment of the fork is never released, and the
+        // copy and this thread would wait for each other forever.
+        const QString path = QStandardPaths::findExecutable(request.program);
+        if (!path.isEmpty())
+            QProcess::startDetached(path, QStringList());
         if (request.then && request.context)
             QMetaObject::invokeMethod(request.context, std::move(request.then), Qt::QueuedConnection);
         lock.lock();
