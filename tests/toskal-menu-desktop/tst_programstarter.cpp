@@ -1,0 +1,117 @@
+#include "programstarter.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+// The processor-mode programs as the starter runs them: found by bare name on
+// the search path, each one started after the one asked for before it.
+class TestProgramStarter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir programs;
+
+    QString recordFile() const { return programs.filePath(QStringLiteral("started")); }
+
+    QStringList started() const
+    {
+        QFile file(recordFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    void addProgram(const QString& name)
+    {
+        QFile script(programs.filePath(name));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$(basename \"$0\")\" >> '" + recordFile().toUtf8() + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        addProgram(QStringLiteral("EnableCpuIdleMode.exe"));
+        addProgram(QStringLiteral("DisableCpuIdleMode.exe"));
+        qputenv("PATH", programs.path().toUtf8() + ':' + qgetenv("PATH"));
+    }
+
+    // While another thread reads and writes the environment all the time
+    // (the toolkit does so on every thread), every program asked for starts,
+    // in order, and waiting for the starts returns. A program search in the
+    // forked copy of the process could catch the environment lock taken and
+    // wait for it forever.
+    void startsInOrderWhileTheEnvironmentIsBusy()
+    {
+        std::atomic<bool> busy{true};
+        std::thread environment([&busy] {
+            int writes = 0;
+            while (busy) {
+                qputenv("TOSKAL_TEST_NOISE", QByteArray::number(++writes));
+                qgetenv("PATH");
+            }
+        });
+
+        QStringList expected;
+        // Both left behind if a start never returns: the thread cannot be joined.
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto* starter = new ProgramStarter;
+        for (int i = 0; i < 20; ++i) {
+            const QString program =
+                i % 2 ? QStringLiteral("DisableCpuIdleMode.exe") : QStringLiteral("EnableCpuIdleMode.exe");
+            starter->start(program);
+            expected.append(program);
+        }
+        std::thread waiter([done, starter] {
+            starter->waitForStarts();
+            *done = true;
+        });
+        const bool returned = QTest::qWaitFor([&done] { return done->load(); }, 60000);
+        busy = false;
+        environment.join();
+        if (!returned) {
+            // The copies that never reached their program run this test's
+            // executable still, detached from it.
+            QStringList stuck;
+            const QDir processes(QStringLiteral("/proc"));
+            for (const QString& name : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const qint64 pid = name.toLongLong();
+                if (pid > 0 && pid != QCoreApplication::applicationPid() &&
+                    QFileInfo(processes.filePath(name + QStringLiteral("/exe"))).symLinkTarget() ==
+                        QCoreApplication::applicationFilePath()) {
+                    stuck.append(name);
+                    ::kill(pid_t(pid), SIGKILL);
+                }
+            }
+            waiter.detach();
+            QFAIL(qPrintable(QStringLiteral("the starts never ended; stuck copies: ") +
+                             stuck.join(QLatin1Char(' '))));
+        }
+        waiter.join();
+        delete starter;
+
+        // Each program has been started; a detached one may still be writing.
+        QTRY_COMPARE_WITH_TIMEOUT(started(), expected, 30000);
+    }
+
+    // A program that is not on the search path is passed over; the next one
+    // still starts.
+    void missingProgramIsPassedOver()
+    {
+        QFile::remove(recordFile());
+        ProgramStarter starter;
+        starter.start(QStringLiteral("NoSuchProgram.exe"));
+        starter.start(QStringLiteral("EnableCpuIdleMode.exe"));
+        starter.waitForStarts();
+        QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")}, 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStarter)
+#include "tst_programstarter.moc"
