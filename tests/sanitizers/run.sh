@@ -21,8 +21,9 @@ shift
 
 # Threads of their own: the status listener, the command channel and its
 # supervisor, worker threads, the watchers, the stress mode and the
-# controller's processor modes, and the engine restarts.
-TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_enginecrashloop)$'
+# controller's processor modes and their program starter, the log lines that
+# reach the log window from any thread, and the engine restarts.
+TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_programstarter|tst_logwindow|tst_messagehandler|tst_enginecrashloop)$'
 
 suppressions="$PWD/tests/sanitizers"
 toskal_install_deps
@@ -48,8 +49,9 @@ for mode in "${modes[@]}"; do
         # uninstrumented libraries make themselves (their malloc, free and
         # memcpy included); every access made by code of ours, inlined
         # toolkit templates included, is still checked, and so is every
-        # pthread synchronisation. No suppression list is needed beyond it.
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+        # pthread synchronisation. tsan.supp lists the one handoff that the
+        # toolkit orders out of the checker's sight, with its reason.
+        export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0"
         (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -R "$TSAN_SUITES" "$@")
         unset TSAN_OPTIONS
     fi
