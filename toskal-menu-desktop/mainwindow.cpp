@@ -514,9 +514,10 @@ void MainWindow::openLogWindow()
 
 void MainWindow::appendText(QString text)
 {
-    // Hands the line to the GUI thread, whichever thread logged it.
-    QMetaObject::invokeMethod(
-        this, [this, text] { receiveLogLine(text); }, Qt::QueuedConnection);
+    // Hands the line to the GUI thread, whichever thread logged it. The
+    // toolkit copies the line into the queued call and later destroys that
+    // copy itself, in step with its event queue.
+    QMetaObject::invokeMethod(this, "receiveLogLine", Qt::QueuedConnection, Q_ARG(QString, text));
 }
 
 void MainWindow::receiveLogLine(const QString& line)

@@ -75,7 +75,8 @@ private slots:
 private:
     void createActions();
     void createMenus();
-    void receiveLogLine(const QString& line);
+    // Called through the meta-object, queued, from any thread.
+    Q_INVOKABLE void receiveLogLine(const QString& line);
 
     bool isUnity = false;
     bool isSinglePointerMode = false;

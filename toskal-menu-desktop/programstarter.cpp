@@ -1,9 +1,41 @@
 #include "programstarter.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+
+// Runs the finished starts' continuations on the thread it lives in. It is
+// woken by a bare event: the continuations themselves are handed over under
+// the starter's mutex, never inside a posted call.
+class ProgramStarter::Delivery : public QObject
+{
+public:
+    explicit Delivery(ProgramStarter* starter)
+        : starter(starter)
+    {
+    }
+
+    static QEvent::Type wakeUp()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != wakeUp())
+            return QObject::event(event);
+        starter->runFinished();
+        return true;
+    }
+
+private:
+    ProgramStarter* const starter;
+};
 
 ProgramStarter::ProgramStarter(bool paused)
     : paused(paused)
@@ -20,6 +52,7 @@ ProgramStarter::~ProgramStarter()
     changed.notify_all();
     if (thread.joinable())
         thread.join();
+    // Continuations not run yet are dropped with it.
 }
 
 void ProgramStarter::start(const QString& program)
@@ -29,6 +62,10 @@ void ProgramStarter::start(const QString& program)
 
 void ProgramStarter::start(const QString& program, QObject* context, std::function<void()> then)
 {
+    if (context && !delivery) {
+        delivery = std::make_unique<Delivery>(this);
+        delivery->moveToThread(context->thread());
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         waiting.push_back({program, context, std::move(then)});
@@ -74,10 +111,23 @@ void ProgramStarter::run()
         const QString path = QStandardPaths::findExecutable(request.program);
         if (!path.isEmpty())
             QProcess::startDetached(path, QStringList());
-        if (request.then && request.context)
-            QMetaObject::invokeMethod(request.context, std::move(request.then), Qt::QueuedConnection);
         lock.lock();
+        if (request.then && request.context) {
+            finished.push_back(std::move(request.then));
+            QCoreApplication::postEvent(delivery.get(), new QEvent(Delivery::wakeUp()));
+        }
         starting = false;
         changed.notify_all();
     }
+}
+
+void ProgramStarter::runFinished()
+{
+    std::deque<std::function<void()>> ready;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ready.swap(finished);
+    }
+    for (const std::function<void()>& then : ready)
+        then();
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -41,7 +42,10 @@ public:
     void waitForStarts();
 
 private:
+    class Delivery;
+
     void run();
+    void runFinished();
 
     struct Request {
         QString program;
@@ -55,8 +59,12 @@ private:
     bool paused;
     bool starting = false;
     bool ending = false;
+    // Started programs whose continuation has yet to run on its thread.
+    std::deque<std::function<void()>> finished;
     // Made with the first start.
     std::thread thread;
+    // Made with the first start that has a continuation, on its thread.
+    std::unique_ptr<Delivery> delivery;
 };
 
 #endif // PROGRAMSTARTER_H

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -44,7 +45,7 @@ private slots:
 
     // While another thread reads and writes the environment all the time
     // (the toolkit does so on every thread), every program asked for starts,
-    // in order, and waiting for the starts returns. A program search in the
+    // and waiting for the starts returns. A program search in the
     // forked copy of the process could catch the environment lock taken and
     // wait for it forever.
     void startsInOrderWhileTheEnvironmentIsBusy()
@@ -96,8 +97,15 @@ private slots:
         waiter.join();
         delete starter;
 
-        // Each program has been started; a detached one may still be writing.
-        QTRY_COMPARE_WITH_TIMEOUT(started(), expected, 30000);
+        // Each program has been started; detached, they may write their line
+        // in any order, and some may still be writing.
+        std::sort(expected.begin(), expected.end());
+        const auto startedSorted = [this] {
+            QStringList lines = started();
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(startedSorted(), expected, 30000);
     }
 
     // A program that is not on the search path is passed over; the next one
