@@ -49,8 +49,8 @@ for mode in "${modes[@]}"; do
         # uninstrumented libraries make themselves (their malloc, free and
         # memcpy included); every access made by code of ours, inlined
         # toolkit templates included, is still checked, and so is every
-        # pthread synchronisation. tsan.supp lists the one handoff that the
-        # toolkit orders out of the checker's sight, with its reason.
+        # pthread synchronisation. tsan.supp lists what the toolkit still
+        # orders out of the checker's sight, each entry with its reason.
         export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0"
         (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -R "$TSAN_SUITES" "$@")
         unset TSAN_OPTIONS
