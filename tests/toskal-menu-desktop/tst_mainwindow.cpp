@@ -709,10 +709,14 @@ void TestMainWindow::processorModesToggle()
     QFETCH(int, to);
     QFETCH(QString, program);
 
+    const int spinsBefore = logCapture->count(QStringLiteral("start wasting cpu now"));
     const Controller controller = create(0, 1, from);
     QTRY_COMPARE_WITH_TIMEOUT(startedPrograms().size(), 1, waitMs);
+    // Stress mode spins once its program has been started, a while after the
+    // controller exists.
     if (from == 2)
-        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("start wasting cpu now")), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("start wasting cpu now")), spinsBefore + 1,
+                                  waitMs);
     const int spinsStarted = logCapture->count(QStringLiteral("start wasting cpu now"));
     const int spinsEnded = logCapture->count(QStringLiteral("not wasting cpu now"));
 
