@@ -68,7 +68,8 @@ void ProgramStarter::start(const QString& program, QObject* context, std::functi
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
-        waiting.push_back({program, context, std::move(then)});
+        // Without a place to run it, a continuation is not kept.
+        waiting.push_back({program, context ? std::move(then) : nullptr});
         if (!thread.joinable())
             thread = std::thread(&ProgramStarter::run, this);
     }
@@ -112,7 +113,7 @@ void ProgramStarter::run()
         if (!path.isEmpty())
             QProcess::startDetached(path, QStringList());
         lock.lock();
-        if (request.then && request.context) {
+        if (request.then) {
             finished.push_back(std::move(request.then));
             QCoreApplication::postEvent(delivery.get(), new QEvent(Delivery::wakeUp()));
         }

@@ -34,7 +34,8 @@ public:
 
     void start(const QString& program);
     // Runs then on the thread of context once the program has been started
-    // (or could not be). context must outlive this starter.
+    // (or could not be). context must outlive this starter; the first context
+    // given decides the thread for all continuations.
     void start(const QString& program, QObject* context, std::function<void()> then);
     void resume();
     // Resumes, and returns once every program asked for so far has been
@@ -49,7 +50,6 @@ private:
 
     struct Request {
         QString program;
-        QObject* context;
         std::function<void()> then;
     };
 

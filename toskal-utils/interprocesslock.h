@@ -23,8 +23,6 @@ public:
     bool acquire();
     bool release();
 
-    QString filePath() const { return path; }
-
 private:
     bool open();
 
