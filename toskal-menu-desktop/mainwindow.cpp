@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "afterfirstframe.h"
+#include "enginestatus.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
 #include "logwindow.h"
@@ -153,7 +154,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
 
     if (QQuickItem* root = rootObject()) {
         root->setProperty("isGreaterEqualsWin8", isWindows8OrLater());
-        root->setProperty("status", 1);
+        root->setProperty("status", EngineStatus::StartingUp);
     }
 
     AfterFirstFrame::run(this, programStartLimitMs, [starter = programStarter.get()] { starter->resume(); });
@@ -222,7 +223,7 @@ void MainWindow::exitApp()
 void MainWindow::onStatusChanged(int id)
 {
     qDebug() << "status" << id;
-    if (id == -14 || id == -6)
+    if (id == EngineStatus::CalibrationMissing || id == EngineStatus::NotCalibrated)
         showMessage(tr("Toskal not calibrated. Please Calibrate!"));
     if (QQuickItem* root = rootObject())
         root->setProperty("status", id);
@@ -352,11 +353,11 @@ void MainWindow::offsetCorrection()
 void MainWindow::resetCalibration()
 {
     QQuickItem* root = rootObject();
-    const int status = root ? root->property("status").toInt() : -99;
-    if (status == -1 || status == -12)
+    const int status = root ? root->property("status").toInt() : EngineStatus::Unknown;
+    if (status == EngineStatus::NotConnected || status == EngineStatus::GaveUp)
         return;
     sdkHelper->trigger(SdkHelper::ResetCalibration);
-    onStatusChanged(-6);
+    onStatusChanged(EngineStatus::NotCalibrated);
 }
 
 void MainWindow::pauseResumeCalibration()

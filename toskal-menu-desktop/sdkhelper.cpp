@@ -1,5 +1,6 @@
 #include "sdkhelper.h"
 
+#include "enginestatus.h"
 #include "statuslistener.h"
 #include "workerthread.h"
 
@@ -15,13 +16,6 @@ namespace
 const QString enginePath = QStringLiteral("./toskal-main");
 const QString toolPath = QStringLiteral("./toskal-sdk");
 const int toolTimeoutMs = 30000;
-
-bool engineCannotTakeCommands(const StatusListener* listener)
-{
-    // Starting up, not connected or recovering from an engine end.
-    return listener->currentStatus() == -10 || listener->currentStatus() == -1 ||
-           listener->currentStatus() == -99;
-}
 
 } // namespace
 
@@ -128,14 +122,14 @@ void SdkHelper::trigger(int action)
 void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
 {
     if (restartCount > 5) {
-        emit statusChanged(-12);
+        emit statusChanged(EngineStatus::GaveUp);
         return;
     }
     qDebug() << "Toskal exited, code = " << exitCode << " status = " << int(status);
     if (process)
         process->close();
 
-    // Emits -10 on this thread, so the pending command is cleared before it is looked at below.
+    // Emits Recovering on this thread, so the pending command is cleared before it is looked at below.
     StatusListener::instance()->resetWithProblem();
     startToskal();
 
@@ -159,7 +153,7 @@ void SdkHelper::processTrigger(int action)
     qDebug() << "Action: " << action << " last: " << lastAction
              << " current toskal status = " << listener->currentStatus();
 
-    while (engineCannotTakeCommands(listener) && !shuttingDown)
+    while (!EngineStatus::canTakeCommands(listener->currentStatus()) && !shuttingDown)
         QThread::msleep(100);
 
     const QString argument = argumentFor(action);

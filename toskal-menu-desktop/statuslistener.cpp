@@ -1,5 +1,6 @@
 #include "statuslistener.h"
 
+#include "enginestatus.h"
 #include "globalsettings.h"
 #include "workerthread.h"
 
@@ -34,7 +35,7 @@ StatusListener::StatusListener()
 {
     // A status left behind by an earlier engine must not be taken for the new one's.
     QFile::remove(statusFilePath());
-    status = -99;
+    status = EngineStatus::Unknown;
     listening = true;
     WorkerThread::doWork(this, SLOT(readStatusFile()), -1);
 }
@@ -65,9 +66,9 @@ void StatusListener::resetWithProblem()
     listening = true;
     loopStopped = false;
 
-    if (status != -1) {
-        status = -10;
-        emit statusChanged(-10);
+    if (status != EngineStatus::NotConnected) {
+        status = EngineStatus::Recovering;
+        emit statusChanged(EngineStatus::Recovering);
     }
 
     QFile::remove(statusFilePath());

@@ -1,6 +1,8 @@
 #ifndef STATUSLISTENER_H
 #define STATUSLISTENER_H
 
+#include "enginestatus.h"
+
 #include <QObject>
 #include <QString>
 
@@ -36,7 +38,7 @@ private:
 
     std::atomic<bool> listening{true};
     std::atomic<bool> loopStopped{false};
-    std::atomic<int> status{-99};
+    std::atomic<int> status{EngineStatus::Unknown};
 
     static StatusListener* _instance;
 };

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import "colors.js" as Colors
+import "statuscodes.js" as Status
 
 // Content of the application window: version, engine status, the calibration
 // buttons for the current input type, and the doors to the input and settings
@@ -17,10 +18,8 @@ Rectangle {
     property string loadingText: qsTr("Loading...")
     property string versionText: ""
     property string statusText: qsTr("Starting up...")
-    // Nothing known yet (-99), not connected (-1) or engine trouble (-10, -12):
-    // commands would only queue up, so the buttons are off.
-    property bool isReady: [-99, -1, -10, -12].indexOf(status) < 0 && !isLoading
-    property int status: -99
+    property bool isReady: Status.allowsCommands(status) && !isLoading
+    property int status: Status.unknown
     property bool isAutoStart: true
     property bool isDisableCpuIdle: false
     property bool isKeepACpuRunning: false
@@ -36,7 +35,7 @@ Rectangle {
     function checkScreenAspectRatio(screenWidth, screenHeight) {
         // Not while the engine is unsettled or uncalibrated: the user has other
         // things to deal with first.
-        if (!isGreaterEqualsWin8 || [-99, -6, -1, -10, -12].indexOf(status) >= 0 || isLoading)
+        if (!isGreaterEqualsWin8 || !Status.allowsAspectRatioCheck(status) || isLoading)
             return
         // A screen without a size yet tells nothing about its ratio.
         if (!(screenWidth > 0 && screenHeight > 0))
@@ -63,42 +62,42 @@ Rectangle {
     // Runs only when the value really changes: the controller forwards every
     // notification, repeats included.
     onStatusChanged: {
-        if (status !== -11)
+        if (status !== Status.busy)
             isLoading = false
 
         switch (status) {
-        case 0:
+        case Status.ready:
             statusText = qsTr("Started and ready")
             checkAspectRatio()
             break
-        case -1:
+        case Status.notConnected:
             statusText = qsTr("Not connected to Toskal.<br>Please connect the USB cable.")
             break
-        case -2:
+        case Status.lightDisturbance:
             statusText = qsTr("Light disturbance detected.")
             break
-        case -3:
+        case Status.calibrationAborted:
             statusText = qsTr("Calibration aborted.")
             break
-        case -4:
+        case Status.calibrationFailed:
             statusText = qsTr("Calibration failed, please try again.")
             break
-        case -6:
+        case Status.notCalibrated:
             statusText = qsTr("Started, Toskal not calibrated.")
             break
-        case -10:
+        case Status.recovering:
             statusText = qsTr("A problem occured, please wait...")
             break
-        case -11:
+        case Status.busy:
             isLoading = true
             break
-        case -12:
+        case Status.gaveUp:
             statusText = qsTr("A problem occured, please restart Toskal.")
             break
-        case -13:
+        case Status.lastActionFailed:
             statusText = qsTr("Last action failed please try again.")
             break
-        case 1:
+        case Status.startingUp:
             isLoading = true
             statusText = qsTr("Starting up...")
             break
