@@ -2,11 +2,9 @@
 
 #include "enginestatus.h"
 #include "statuslistener.h"
-#include "workerthread.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 
 SdkHelper* SdkHelper::_instance = nullptr;
 
@@ -35,9 +33,7 @@ SdkHelper::~SdkHelper()
 {
     qDebug() << "delete sdk";
     // Command runs use this object on their own threads; let them end first.
-    shuttingDown = true;
-    while (commandsInFlight > 0)
-        QThread::msleep(10);
+    commandRuns.stopAndWait();
     if (process) {
         // The engine's end is no longer of interest: no restart, no status.
         process->disconnect(this);
@@ -115,8 +111,7 @@ void SdkHelper::trigger(SdkHelper::Action action)
 
 void SdkHelper::trigger(int action)
 {
-    ++commandsInFlight;
-    WorkerThread::doWork(this, SLOT(processTrigger(int)), action);
+    commandRuns.start(this, SLOT(processTrigger(int)), action);
 }
 
 void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
@@ -149,15 +144,16 @@ void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
 
 void SdkHelper::processTrigger(int action)
 {
+    PollingLoopScope scope(commandRuns);
     StatusListener* listener = StatusListener::instance();
     qDebug() << "Action: " << action << " last: " << lastAction
              << " current toskal status = " << listener->currentStatus();
 
-    while (!EngineStatus::canTakeCommands(listener->currentStatus()) && !shuttingDown)
-        QThread::msleep(100);
+    while (!EngineStatus::canTakeCommands(listener->currentStatus()) && !commandRuns.stopRequested())
+        commandRuns.sleep(100);
 
     const QString argument = argumentFor(action);
-    if (shuttingDown) {
+    if (commandRuns.stopRequested()) {
         // The object is going away; the command is not sent.
     } else if (!argument.isEmpty()) {
         lastAction = action;
@@ -181,7 +177,6 @@ void SdkHelper::processTrigger(int action)
     } else {
         qDebug() << "[SdKHelper] no argument found for: " << action;
     }
-    --commandsInFlight;
 }
 
 void SdkHelper::onReadyRead()

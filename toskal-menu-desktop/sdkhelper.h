@@ -1,6 +1,8 @@
 #ifndef SDKHELPER_H
 #define SDKHELPER_H
 
+#include "pollingloopcontrol.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -62,11 +64,9 @@ private:
     std::atomic<int> lastAction{-1};
     std::atomic<int> lastActionRetries{0};
     std::atomic<int> restartCount{0};
-    // Command runs still using this object on their worker threads, and the
-    // request to those waiting for the engine to give up; the destructor
-    // uses both to wait for them.
-    std::atomic<int> commandsInFlight{0};
-    std::atomic<bool> shuttingDown{false};
+    // The command runs on their worker threads: the destructor wakes those
+    // waiting for the engine, tells them to give up, and waits for all.
+    PollingLoopControl commandRuns;
 
     static SdkHelper* _instance;
 

@@ -2,13 +2,11 @@
 
 #include "enginestatus.h"
 #include "globalsettings.h"
-#include "workerthread.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QString>
 #include <QTextStream>
-#include <QThread>
 
 StatusListener* StatusListener::_instance = nullptr;
 
@@ -37,19 +35,21 @@ StatusListener::StatusListener()
     QFile::remove(statusFilePath());
     status = EngineStatus::Unknown;
     listening = true;
-    WorkerThread::doWork(this, SLOT(readStatusFile()), -1);
+    loop.start(this, SLOT(readStatusFile()), -1);
 }
 
 StatusListener::~StatusListener()
 {
     // The polling loop uses this object until it has seen the stop request.
-    listening = false;
-    while (!loopStopped)
-        QThread::msleep(10);
-    listening = false;
-    loopStopped = false;
+    stopPolling();
     if (_instance == this)
         _instance = nullptr;
+}
+
+void StatusListener::stopPolling()
+{
+    listening = false;
+    loop.stopAndWait();
 }
 
 int StatusListener::currentStatus() const
@@ -60,11 +60,8 @@ int StatusListener::currentStatus() const
 void StatusListener::resetWithProblem()
 {
     qDebug() << "toskal-main crashed, notifying Ui status: " << status;
-    listening = false;
-    while (!loopStopped)
-        QThread::msleep(10);
+    stopPolling();
     listening = true;
-    loopStopped = false;
 
     if (status != EngineStatus::NotConnected) {
         status = EngineStatus::Recovering;
@@ -72,7 +69,7 @@ void StatusListener::resetWithProblem()
     }
 
     QFile::remove(statusFilePath());
-    WorkerThread::doWork(this, SLOT(readStatusFile()), -1);
+    loop.start(this, SLOT(readStatusFile()), -1);
 }
 
 bool StatusListener::readStatusLine(QIODevice* file, int* value, QString* text)
@@ -87,10 +84,12 @@ bool StatusListener::readStatusLine(QIODevice* file, int* value, QString* text)
 
 void StatusListener::readStatusFile()
 {
+    PollingLoopScope scope(loop);
     qDebug() << "start reading status file";
-    loopStopped = false;
     while (listening) {
-        QThread::msleep(300);
+        // A stop cuts the sleep short, and the file is still read once more:
+        // the last code an ended engine wrote counts for the reset.
+        loop.sleep(300);
         QFile file(statusFilePath());
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QString text;
@@ -106,5 +105,4 @@ void StatusListener::readStatusFile()
             qDebug() << "Could not open the file!" << file.fileName();
         }
     }
-    loopStopped = true;
 }

@@ -2,6 +2,7 @@
 #define STATUSLISTENER_H
 
 #include "enginestatus.h"
+#include "pollingloopcontrol.h"
 
 #include <QObject>
 #include <QString>
@@ -36,9 +37,12 @@ private slots:
 private:
     StatusListener();
 
+    void stopPolling();
+
     std::atomic<bool> listening{true};
-    std::atomic<bool> loopStopped{false};
     std::atomic<int> status{EngineStatus::Unknown};
+    // Wakes the polling loop for a stop and tells when it has returned.
+    PollingLoopControl loop;
 
     static StatusListener* _instance;
 };

@@ -1,7 +1,6 @@
 #include "exitlistener.h"
 
 #include "globalsettings.h"
-#include "workerthread.h"
 
 #include <QDebug>
 
@@ -19,7 +18,7 @@ ExitListener::ExitListener(QObject* parent)
     , listening(true)
     , runGuard(GS::instance()->runGuardKey)
 {
-    WorkerThread::doWork(this, SLOT(listenToExit()), -1);
+    loop.start(this, SLOT(listenToExit()), -1);
 }
 
 ExitListener::~ExitListener()
@@ -27,8 +26,7 @@ ExitListener::~ExitListener()
     if (_instance == this)
         _instance = nullptr;
     listening = false;
-    loop.stop();
-    loop.waitUntilReturned();
+    loop.stopAndWait();
 }
 
 bool ExitListener::isAnotherRunning()

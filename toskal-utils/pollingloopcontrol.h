@@ -4,26 +4,37 @@
 #include <condition_variable>
 #include <mutex>
 
-// Lets the owner of a polling loop that runs on a worker thread stop it
-// without waiting out its sleep, and wait until it has returned, so the
-// owner's memory is never released under a running loop.
+class QObject;
+
+// Lets the owner of polling loops that run on worker threads stop them
+// without waiting out their sleep, and wait until they have returned, so the
+// owner's memory is never released under a running loop. One control may
+// follow several loops at once; once they have all returned it is ready for
+// new ones.
 class PollingLoopControl
 {
 public:
-    // Sleeps ms milliseconds, or less once stop() has been called.
+    // Runs slot of receiver once on a new worker thread as one more loop of
+    // this control; the slot must hold a PollingLoopScope. Returns at once.
+    void start(QObject* receiver, const char* slot, int arg);
+    // Sleeps ms milliseconds, or less once a stop has been asked for.
     void sleep(int ms);
-    // Wakes a sleeping loop; the loop itself still checks its own flag.
-    void stop();
-    // Called by the loop when it returns.
-    void markReturned();
-    // Blocks until the loop has returned.
-    void waitUntilReturned();
+    // Whether the owner has asked the loops to end; each loop may still
+    // check a flag of its own besides.
+    bool stopRequested();
+    // Asks every running loop to end, wakes those asleep and blocks until
+    // all have returned; afterwards new loops may be started.
+    void stopAndWait();
 
 private:
+    friend class PollingLoopScope;
+    // Called by a loop when it returns.
+    void markReturned();
+
     std::mutex mutex;
     std::condition_variable changed;
-    bool stopped = false;
-    bool returned = false;
+    bool stopping = false;
+    int running = 0;
 };
 
 // Marks the loop returned however its function is left.

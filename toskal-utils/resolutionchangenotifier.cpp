@@ -1,7 +1,5 @@
 #include "resolutionchangenotifier.h"
 
-#include "workerthread.h"
-
 #include <QDebug>
 #include <QGuiApplication>
 #include <QRect>
@@ -23,7 +21,7 @@ ResolutionChangeNotifier::ResolutionChangeNotifier(QObject* parent)
     lastWidth = desktopWidth();
     lastHeight = desktopHeight();
     listening = true;
-    WorkerThread::doWork(this, SLOT(listenToResolution()), -1);
+    loop.start(this, SLOT(listenToResolution()), -1);
 }
 
 ResolutionChangeNotifier::~ResolutionChangeNotifier()
@@ -31,8 +29,7 @@ ResolutionChangeNotifier::~ResolutionChangeNotifier()
     if (_instance == this)
         _instance = nullptr;
     listening = false;
-    loop.stop();
-    loop.waitUntilReturned();
+    loop.stopAndWait();
 }
 
 void ResolutionChangeNotifier::listenToResolution()

@@ -1,7 +1,5 @@
 #include "updaterstatelistener.h"
 
-#include "workerthread.h"
-
 #include <QDebug>
 
 #include <cstdint>
@@ -13,14 +11,13 @@ UpdaterStateListener::UpdaterStateListener(QString key)
     qDebug() << "update listener ";
     sharedMem.setKey(key);
     listening = true;
-    WorkerThread::doWork(this, SLOT(listenToUpdateProcess()), -1);
+    loop.start(this, SLOT(listenToUpdateProcess()), -1);
 }
 
 UpdaterStateListener::~UpdaterStateListener()
 {
     listening = false;
-    loop.stop();
-    loop.waitUntilReturned();
+    loop.stopAndWait();
     if (sharedMem.isAttached())
         sharedMem.detach();
 }
