@@ -4,7 +4,7 @@
 #include "enginestatus.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
-#include "logwindow.h"
+#include "logrelay.h"
 #include "macmanager.h"
 #include "mywidget.h"
 #include "programstarter.h"
@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 std::atomic<MainWindow*> mainWindow{nullptr};
 
@@ -49,8 +50,7 @@ bool isWindows8OrLater()
 
 MainWindow::MainWindow(QString, QString exitText, QString versionText)
     : QQuickView(static_cast<QWindow*>(nullptr))
-    // As many as the log window keeps.
-    , pendingLogLines(LogWindow::maximumLines, LogWindow::maximumCharacters)
+    , logRelay(std::make_unique<LogRelay>())
     // The programs asked for while the window builds itself start once it
     // has shown.
     , programStarter(std::make_unique<ProgramStarter>(true))
@@ -164,7 +164,7 @@ MainWindow::~MainWindow()
 {
     MainWindow* self = this;
     mainWindow.compare_exchange_strong(self, nullptr);
-    delete logWindow;
+    logRelay.reset();
     qDebug() << "quiting mainwindow";
 }
 
@@ -500,32 +500,10 @@ void MainWindow::wasteCpu()
 
 void MainWindow::openLogWindow()
 {
-    if (!logWindow) {
-        logWindow = new LogWindow();
-        // The lines logged so far go in as one block.
-        if (!pendingLogLines.isEmpty()) {
-            const qint64 last = pendingLogLines.endNumber() - 1;
-            logWindow->appendText(
-                pendingLogLines.text(pendingLogLines.firstNumber(), 0, last, pendingLogLines.length(last)));
-            pendingLogLines.clear();
-        }
-    }
-    logWindow->show();
+    logRelay->openLogWindow();
 }
 
 void MainWindow::appendText(QString text)
 {
-    // Hands the line to the GUI thread, whichever thread logged it. The
-    // toolkit copies the line into the queued call and later destroys that
-    // copy itself, in step with its event queue.
-    QMetaObject::invokeMethod(this, "receiveLogLine", Qt::QueuedConnection, Q_ARG(QString, text));
-}
-
-void MainWindow::receiveLogLine(const QString& line)
-{
-    if (logWindow) {
-        logWindow->appendText(line);
-        return;
-    }
-    pendingLogLines.append(line);
+    logRelay->appendText(std::move(text));
 }

@@ -1,8 +1,6 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
-#include "loglines.h"
-
 #include <QQuickView>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -11,7 +9,7 @@
 #include <memory>
 
 class LinuxTrayIconManager;
-class LogWindow;
+class LogRelay;
 class MyWidget;
 class ProgramStarter;
 class QAction;
@@ -33,7 +31,8 @@ public:
 
     void show();
     void hide();
-    // Takes a finished log line; may be called from any thread.
+    // Takes a finished log line for the log window; may be called from any
+    // thread.
     void appendText(QString text);
 
     void setCpuState();
@@ -75,8 +74,6 @@ private slots:
 private:
     void createActions();
     void createMenus();
-    // Called through the meta-object, queued, from any thread.
-    Q_INVOKABLE void receiveLogLine(const QString& line);
 
     bool isUnity = false;
     bool isSinglePointerMode = false;
@@ -101,10 +98,7 @@ private:
     QMenu* calibrationMenu = nullptr;
     QMenu* inputMenu = nullptr;
 
-    // The log window is made when the user first asks for it; until then the
-    // most recent lines wait here, so it opens with the story so far.
-    LogWindow* logWindow = nullptr;
-    LogLines pendingLogLines;
+    std::unique_ptr<LogRelay> logRelay;
     // The processor-mode programs are started off the user interface thread.
     std::unique_ptr<ProgramStarter> programStarter;
 };
