@@ -26,11 +26,6 @@ constexpr qreal unlimitedWidth = 1e6;
 // How often the view scrolls on while a selection is dragged past its edge.
 constexpr int dragScrollIntervalMs = 50;
 
-bool isWordCharacter(QChar character)
-{
-    return character.isLetterOrNumber() || character == QLatin1Char('_');
-}
-
 } // namespace
 
 LogView::LogView(QQuickItem* parent)
@@ -82,9 +77,7 @@ void LogView::selectAll()
 {
     if (lines.isEmpty())
         return;
-    selectionUnit = Unit::Character;
-    const qint64 last = lines.endNumber() - 1;
-    setSelection({lines.firstNumber(), 0}, {last, lines.length(last)});
+    selectionMoved(selection.selectAll(lines));
     offerSelection();
 }
 
@@ -96,11 +89,7 @@ void LogView::copy()
 
 QString LogView::selectedText() const
 {
-    if (!hasSelection())
-        return QString();
-    const Place start = selectionStart();
-    const Place end = selectionEnd();
-    return lines.text(start.line, start.column, end.line, end.column);
+    return selection.text(lines);
 }
 
 QString LogView::text() const
@@ -287,8 +276,8 @@ void LogView::paint(QPainter* painter)
     highlight.format.setBackground(highlightColor);
     highlight.format.setForeground(highlightedTextColor);
     const bool selected = hasSelection();
-    const Place start = selectionStart();
-    const Place end = selectionEnd();
+    const Place start = selection.begin();
+    const Place end = selection.end();
 
     painter->setPen(textColor);
     for (qint64 number = firstLineInView(); number <= lastLineInView(); ++number) {
@@ -334,73 +323,27 @@ LogView::Place LogView::placeAt(const QPointF& point)
     return {number, std::clamp(column, 0, lines.length(number))};
 }
 
-void LogView::setSelection(Place newAnchor, Place newCursor)
+void LogView::selectionMoved(bool moved)
 {
-    if (newAnchor == anchor && newCursor == cursor)
+    if (!moved)
         return;
-    anchor = newAnchor;
-    cursor = newCursor;
     update();
     emit selectionChanged();
 }
 
-std::pair<LogView::Place, LogView::Place> LogView::unitAround(Place place) const
-{
-    if (selectionUnit == Unit::Line) {
-        const Place nextLine{place.line + 1, 0};
-        return {{place.line, 0},
-                nextLine.line < lines.endNumber() ? nextLine : Place{place.line, lines.length(place.line)}};
-    }
-    if (selectionUnit == Unit::Word) {
-        const QString text = lines.line(place.line);
-        Place from{place.line, std::min(place.column, text.size())};
-        Place to = from;
-        while (from.column > 0 && isWordCharacter(text.at(from.column - 1)))
-            --from.column;
-        while (to.column < text.size() && isWordCharacter(text.at(to.column)))
-            ++to.column;
-        // Between words: the one character there.
-        if (from == to && to.column < text.size())
-            ++to.column;
-        return {from, to};
-    }
-    return {place, place};
-}
-
 void LogView::startSelection(Unit unit, const QPointF& point)
 {
-    selectionUnit = unit;
-    const auto [from, to] = unitAround(placeAt(point));
-    unitStart = from;
-    unitEnd = to;
-    setSelection(from, to);
+    selectionMoved(selection.start(lines, unit, placeAt(point)));
 }
 
 void LogView::selectTo(const QPointF& point)
 {
-    const Place place = placeAt(point);
-    if (selectionUnit == Unit::Character) {
-        setSelection(anchor, place);
-        return;
-    }
-    // Whole words or lines: the one first chosen stays selected, and the
-    // selection grows by whole units towards the mouse.
-    const auto [from, to] = unitAround(place);
-    if (from < unitStart)
-        setSelection(unitEnd, from);
-    else
-        setSelection(unitStart, unitEnd < to ? to : unitEnd);
+    selectionMoved(selection.extendTo(lines, placeAt(point)));
 }
 
 void LogView::keepSelectionInHeldLines()
 {
-    const Place oldest{lines.firstNumber(), 0};
-    const bool selectionLost = hasSelection() && selectionStart().line < oldest.line;
-    for (Place* place : {&anchor, &cursor, &unitStart, &unitEnd}) {
-        if (place->line < oldest.line)
-            *place = oldest;
-    }
-    if (selectionLost)
+    if (selection.keepInHeldLines(lines))
         emit selectionChanged();
 }
 
@@ -429,8 +372,7 @@ void LogView::mousePressEvent(QMouseEvent* event)
     if (tripleClick && !lines.isEmpty()) {
         startSelection(Unit::Line, lastMousePoint);
     } else if (event->modifiers() & Qt::ShiftModifier) {
-        selectionUnit = Unit::Character;
-        setSelection(anchor, placeAt(lastMousePoint));
+        selectionMoved(selection.extendByCharactersTo(placeAt(lastMousePoint)));
     } else {
         startSelection(Unit::Character, lastMousePoint);
     }
@@ -544,7 +486,7 @@ void LogView::keyPressEvent(QKeyEvent* event)
     else if (event->matches(QKeySequence::MoveToNextChar))
         scrollTo(scrollX + 4 * characterWidth, scrollY);
     else if (event->key() == Qt::Key_Escape && hasSelection())
-        setSelection(cursor, cursor);
+        selectionMoved(selection.collapse());
     else {
         // Nothing here changes the text; other keys are not for this view.
         event->ignore();

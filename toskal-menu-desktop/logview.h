@@ -2,6 +2,7 @@
 #define LOGVIEW_H
 
 #include "loglines.h"
+#include "logselection.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <utility>
 
 class QTextLayout;
 
@@ -46,10 +46,6 @@ class LogView : public QQuickPaintedItem
     Q_PROPERTY(QString text READ text)
 
 public:
-    // Bounds of a view that nobody bounds otherwise.
-    static constexpr int defaultMaximumLines = 10000;
-    static constexpr qint64 defaultMaximumCharacters = 2000000;
-
     explicit LogView(QQuickItem* parent = nullptr);
     ~LogView() override;
 
@@ -103,18 +99,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A place between two characters of a line.
-    struct Place {
-        qint64 line = 0;
-        int column = 0;
-        bool operator<(const Place& other) const
-        {
-            return line < other.line || (line == other.line && column < other.column);
-        }
-        bool operator==(const Place& other) const { return line == other.line && column == other.column; }
-    };
-
-    enum class Unit { Character, Word, Line };
+    using Place = LogSelection::Place;
+    using Unit = LogSelection::Unit;
 
     qreal maximumContentX() const;
     qreal maximumContentY() const;
@@ -124,14 +110,11 @@ private:
     void changed();
 
     Place placeAt(const QPointF& point);
-    // The word or line around a place, by the unit being selected.
-    std::pair<Place, Place> unitAround(Place place) const;
     void startSelection(Unit unit, const QPointF& point);
     void selectTo(const QPointF& point);
-    void setSelection(Place anchor, Place cursor);
-    Place selectionStart() const { return cursor < anchor ? cursor : anchor; }
-    Place selectionEnd() const { return cursor < anchor ? anchor : cursor; }
-    bool hasSelection() const { return !(anchor == cursor); }
+    // Shows the selection anew when it has changed.
+    void selectionMoved(bool moved);
+    bool hasSelection() const { return !selection.isEmpty(); }
     void keepSelectionInHeldLines();
     void offerSelection();
 
@@ -153,12 +136,7 @@ private:
     qreal scrollY = 0;
     bool following = true;
 
-    Place anchor;
-    Place cursor;
-    Unit selectionUnit = Unit::Character;
-    // The word or line chosen by the click that started the selection.
-    Place unitStart;
-    Place unitEnd;
+    LogSelection selection;
     bool selecting = false;
     QPointF lastMousePoint;
     QBasicTimer dragScroll;
