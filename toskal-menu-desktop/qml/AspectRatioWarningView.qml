@@ -5,6 +5,8 @@ import "colors.js" as Colors
 // Two pages: the warning with its choices, and how to change the graphics
 // settings. Showing and hiding keep the page, so the warning comes back on the
 // page the user left it.
+// Reads no property of the main scene's root; calls the context property
+// "mainwindow".
 Rectangle {
     id: warning
 

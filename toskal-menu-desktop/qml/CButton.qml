@@ -2,6 +2,8 @@ import QtQuick 2.5
 import "colors.js" as Colors
 
 // Filled push button with an optional icon glyph in front of its text.
+// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
+// icon font fontAwesome.
 Item {
     id: button
 

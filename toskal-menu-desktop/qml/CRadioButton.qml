@@ -2,6 +2,8 @@ import QtQuick 2.5
 
 // Radio button with a circle glyph. With canToggle false a click leaves the
 // mark to whatever isToggled is bound to.
+// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
+// icon font fontAwesome.
 Rectangle {
     id: radio
 

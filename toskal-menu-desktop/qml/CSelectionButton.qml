@@ -2,6 +2,8 @@ import QtQuick 2.5
 
 // Flat text button, with an arrow that tells where it leads, or without arrow
 // on a translucent plate.
+// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
+// icon font fontAwesome.
 Item {
     id: button
 

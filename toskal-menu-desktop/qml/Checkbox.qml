@@ -2,6 +2,7 @@ import QtQuick 2.5
 
 // Check box drawn as a glyph in front of its label. It has no disabled state:
 // settings stay changeable while the engine is busy.
+// Reads from the main scene's root: the icon font fontAwesome.
 Item {
     id: checkbox
 

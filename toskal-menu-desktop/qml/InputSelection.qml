@@ -3,6 +3,8 @@ import QtQuick 2.5
 // Lets the user choose between finger and stylus input. Choosing sends the
 // command even when that input is already selected, so the engine can be told
 // again if it lost track.
+// Reads from the main scene's root: buttonsDisabled and isTouch (which it
+// also writes); sends through the context property "sdk".
 SelectionView {
     id: inputView
 

@@ -2,6 +2,8 @@ import QtQuick 2.5
 
 // The busy sign: a turning spinner and the scene's loading text. It follows the
 // scene's isLoading and fades in and out instead of popping.
+// Reads from the main scene's root: isLoading, loadingText, fontfamily, and
+// the icon font fontAwesome.
 Item {
     anchors.fill: parent
     opacity: isLoading ? 1 : 0

@@ -3,6 +3,7 @@ import QtQuick 2.5
 // A thin scroll bar along one edge of a LogView: its handle shows which part
 // of the text is in view and can be dragged; a click beside the handle
 // scrolls a page towards the click.
+// Reads no property of the main scene's root: it lives in the log window.
 Item {
     id: bar
 

@@ -3,6 +3,7 @@ import "colors.js" as Colors
 
 // A full-window view that waits beside the right edge of the window and slides
 // in over the main view. Used as the base of the input and settings views.
+// Reads from the main scene's root: fontfamily.
 Rectangle {
     id: view
 

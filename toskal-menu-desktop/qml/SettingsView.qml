@@ -1,6 +1,9 @@
 import QtQuick 2.5
 
 // The user's own settings and the less frequent engine tools.
+// Reads from the main scene's root: isAutoStart, isDisableCpuIdle,
+// isKeepACpuRunning and isGreaterEqualsWin8; calls the context property
+// "mainwindow" (its os() answers "mac", which hides the processor options).
 SelectionView {
     title: "Settings"
     content: Component {

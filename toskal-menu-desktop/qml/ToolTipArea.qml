@@ -1,6 +1,7 @@
 import QtQuick 2.5
 
 // A tool tip box hanging below its parent; the parent decides when it shows.
+// Reads no property of the main scene's root.
 Item {
     id: area
 
