@@ -70,7 +70,8 @@ private:
 
     static SdkHelper* _instance;
 
-    // The end-to-end suite inspects and presets the remembered command.
+    // The end-to-end suite inspects and presets the remembered command, and
+    // waits for the command runs to end.
     friend class TestSdkHelper;
 };
 

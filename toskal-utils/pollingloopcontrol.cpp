@@ -27,6 +27,12 @@ bool PollingLoopControl::stopRequested()
     return stopping;
 }
 
+int PollingLoopControl::runningLoops()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return running;
+}
+
 void PollingLoopControl::stopAndWait()
 {
     std::unique_lock<std::mutex> lock(mutex);

@@ -22,6 +22,8 @@ public:
     // Whether the owner has asked the loops to end; each loop may still
     // check a flag of its own besides.
     bool stopRequested();
+    // Loops started and not yet returned.
+    int runningLoops();
     // Asks every running loop to end, wakes those asleep and blocks until
     // all have returned; afterwards new loops may be started.
     void stopAndWait();

@@ -317,7 +317,7 @@ private slots:
         const QString logged = QStringLiteral("[SdKHelper] no argument found for:  %1").arg(action);
         QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 30000);
         QVERIFY(logCapture->lines().at(lastLogIndexOf(logged)).endsWith(logged));
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
         QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
         QCOMPARE(sdk->lastActionRetries.load(), 2);
         QCOMPARE(sdk->restartCount.load(), 4);
@@ -350,7 +350,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  false")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
         QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
         QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
     }

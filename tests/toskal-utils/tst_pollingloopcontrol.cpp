@@ -83,7 +83,9 @@ private slots:
         control.start(&loop, SLOT(run()), -1);
         QTRY_COMPARE_WITH_TIMEOUT(loop.asleep.load(), 2, 30000);
         QCOMPARE(loop.done.load(), 1);
+        QCOMPARE(control.runningLoops(), 1);
         control.stopAndWait();
+        QCOMPARE(control.runningLoops(), 0);
         QCOMPARE(loop.done.load(), 2);
         QCOMPARE(loop.sawStop.load(), 2);
     }
