@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -73,6 +74,15 @@ private:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // Whether the event loop still runs: once the application's quit() has
+    // been called, every event loop entered afterwards returns at once.
+    static bool eventLoopsStillRun()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+        return loop.exec() == 1;
+    }
+
     static QWidget* controllerWindow()
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -122,6 +132,20 @@ private slots:
         QCOMPARE(printed, QStringLiteral("Failed to register dock click handler\n"
                                          "Failed to register dock quit handler\n"));
         QVERIFY(!installed);
+    }
+
+    // A quit request that nobody answers is dropped: the event loop ends only
+    // through the application's own exit.
+    void unansweredQuitRequestLeavesTheLoopRunning()
+    {
+        platform::Application* application = platform::Application::shared();
+        const platform::Id delegate = application->delegate();
+        application->setDelegate(nullptr);
+        const bool accepted = QWindowSystemInterface::handleApplicationTermination<
+            QWindowSystemInterface::SynchronousDelivery>();
+        application->setDelegate(delegate);
+        QVERIFY(!accepted);
+        QVERIFY(eventLoopsStillRun());
     }
 
     void requestsBeforeTheControllerExistOnlyLog()

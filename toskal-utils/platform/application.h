@@ -33,8 +33,8 @@ using TerminateMethod = TerminateReply (*)(Id self, Selector selector, ...);
 // The running GUI application as the desktop sees it. It owns a delegate
 // object whose methods answer the desktop's requests:
 // - a termination request (SIGTERM, SIGINT or SIGHUP, or the session
-//   manager's quit) is sent as terminateSelector; without such a method the
-//   application quits;
+//   manager's quit) is sent as terminateSelector; without such a method it
+//   is dropped;
 // - a reopen request (another launch of the application while this one runs,
 //   see listenForReopen) is sent as reopenSelector; without such a method
 //   nothing happens.

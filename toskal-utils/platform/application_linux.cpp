@@ -92,7 +92,9 @@ bool Application::handleReopen()
 TerminateReply Application::handleTerminate()
 {
     MethodImp imp = classGetInstanceMethod(classOf(currentDelegate), terminateSelector);
-    TerminateReply reply = TerminateNow;
+    // Unanswered, the request is dropped: the event loop ends only through
+    // the application's own exit.
+    TerminateReply reply = TerminateCancel;
     if (imp) {
         auto method = reinterpret_cast<TerminateMethod>(imp);
         reply = method(currentDelegate, terminateSelector, &applicationObject);
