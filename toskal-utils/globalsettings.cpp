@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextStream>
 
@@ -78,14 +77,6 @@ void removeLeftoverSaveFiles(const QString& settingsPath)
         if (leftover.match(name).hasMatch() && !candidate.isSymLink())
             QFile::remove(candidate.filePath());
     }
-}
-
-// Whether the file at path holds exactly content: writing it again would
-// change nothing but its time stamp, at the price of a write to the disk.
-bool holdsExactly(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
 }
 
 } // namespace
@@ -332,15 +323,7 @@ void GS::saveUserSettings()
         << userReal6;
     out.flush();
     // Every start with autostart on saves the same settings again.
-    if (holdsExactly(path, content))
-        return;
-
-    // Written to a temporary file and renamed over the old one, so a crash in
-    // the middle of a save never leaves a truncated settings file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return;
-    file.commit();
+    FileHelper::replaceIfChanged(path, content);
 }
 
 void GS::init()

@@ -1,6 +1,7 @@
 #include "filehelper.h"
 #include "globalsettings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -187,6 +188,54 @@ private slots:
         QStringList remaining = QDir(directory).entryList(QDir::Files);
         remaining.sort();
         QCOMPARE(remaining, (QStringList{"pensettings.ini", "user.ini"}));
+    }
+
+    // A file that holds the content already keeps its inode and time stamp:
+    // nothing was written. Any other content is replaced whole.
+    void replaceIfChanged_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "<none>": no file
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no file yet") << QByteArray("<none>") << QByteArray("a\nb") << true;
+        QTest::newRow("same content") << QByteArray("a\nb") << QByteArray("a\nb") << false;
+        QTest::newRow("same size, other bytes") << QByteArray("a\nb") << QByteArray("a\nc") << true;
+        QTest::newRow("longer file") << QByteArray("a\nb\nc") << QByteArray("a\nb") << true;
+        QTest::newRow("emptied") << QByteArray("a") << QByteArray() << true;
+        QTest::newRow("empty stays empty") << QByteArray() << QByteArray() << false;
+    }
+    void replaceIfChanged()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        struct stat old = {};
+        if (before != "<none>") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), before.size());
+            file.close();
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        }
+
+        QVERIFY(FileHelper::replaceIfChanged(path, content));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        struct stat now = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_ino != old.st_ino, written);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
+    }
+
+    void replaceIfChangedFailsWhereNoFileCanBe()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!FileHelper::replaceIfChanged(dir.filePath(QStringLiteral("missing/file")), "a"));
+        QVERIFY(!FileHelper::replaceIfChanged(dir.path(), "a"));
     }
 };
 
