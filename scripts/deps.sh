@@ -7,6 +7,7 @@ TOSKAL_PACKAGES=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qttest qml-module-qtqml-models2
     fonts-font-awesome locales
     xvfb xauth xdotool trayer x11-xserver-utils x11-utils libxcb1-dev
+    libglib2.0-dev libglib2.0-bin
     desktop-file-utils dex
     imagemagick
 )

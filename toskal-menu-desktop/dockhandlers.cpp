@@ -2,6 +2,7 @@
 
 #include "globalsettings.h"
 #include "mainwindow.h"
+#include "platform/session.h"
 
 #include <QDebug>
 
@@ -10,65 +11,65 @@
 namespace
 {
 
-constexpr char methodTypes[] = "B@:";
-
 void print(const char* text)
 {
+    if (!text)
+        return;
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
 
+struct RegistrationLines {
+    const char* replaced;
+    const char* notReplaced;
+    const char* added;
+    const char* notAdded;
+};
+
+// Sets handler for request, replacing the one the session held, and prints
+// what happened.
+void install(platform::Session* session, platform::Session::Request request,
+             platform::Session::Handler handler, const RegistrationLines& lines)
+{
+    if (session->hasHandler(request))
+        print(session->setHandler(request, std::move(handler)) ? lines.replaced : lines.notReplaced);
+    else
+        print(session->setHandler(request, std::move(handler)) ? lines.added : lines.notAdded);
+}
+
 } // namespace
 
-bool dockClickHandler(platform::Id, platform::Selector, ...)
+void dockClickHandler()
 {
     qDebug() << "Pressed on dock icon, app should expand now";
     if (MainWindow* window = mainWindow.load())
         window->showWindow();
-    return false;
 }
 
-platform::TerminateReply dockQuitHandler(platform::Id, platform::Selector, ...)
+void dockQuitHandler()
 {
     qDebug() << "Quit pressed from dock icon, app should quit now";
     if (MainWindow* window = mainWindow.load())
         window->exitApp();
-    return platform::TerminateCancel;
 }
 
 bool setupDockClickHandler()
 {
-    platform::Application* application = platform::Application::shared();
-    if (!application)
+    platform::Session* session = platform::Session::instance();
+    if (!session)
         return false;
     // Another launch of the application while it runs is this desktop's
     // click on the dock icon.
-    application->listenForReopen(GS::instance()->runGuardKey);
+    session->listenForReopen(GS::instance()->runGuardKey);
 
-    platform::RuntimeClass* delegateClass = platform::classOf(application->delegate());
+    install(session, platform::Session::Request::Reopen, dockClickHandler,
+            {"Registered dock click handler (replaced original method)\n",
+             "Failed to replace method for dock click handler\n", "Registered dock click handler\n",
+             "Failed to register dock click handler\n"});
+    install(session, platform::Session::Request::Terminate, dockQuitHandler,
+            {"Registered dock quit handler (replaced original method)\n",
+             "Failed to replace method for dock quit handler\n", nullptr,
+             "Failed to register dock quit handler\n"});
 
-    const platform::MethodImp clickImp = platform::toMethodImp(&dockClickHandler);
-    if (platform::classGetInstanceMethod(delegateClass, platform::reopenSelector)) {
-        if (platform::classReplaceMethod(delegateClass, platform::reopenSelector, clickImp, methodTypes))
-            print("Registered dock click handler (replaced original method)\n");
-        else
-            print("Failed to replace method for dock click handler\n");
-    } else {
-        if (platform::classAddMethod(delegateClass, platform::reopenSelector, clickImp, methodTypes))
-            print("Registered dock click handler\n");
-        else
-            print("Failed to register dock click handler\n");
-    }
-
-    const platform::MethodImp quitImp = platform::toMethodImp(&dockQuitHandler);
-    if (platform::classGetInstanceMethod(delegateClass, platform::terminateSelector)) {
-        if (platform::classReplaceMethod(delegateClass, platform::terminateSelector, quitImp, methodTypes))
-            print("Registered dock quit handler (replaced original method)\n");
-        else
-            print("Failed to replace method for dock quit handler\n");
-    } else if (!platform::classAddMethod(delegateClass, platform::terminateSelector, quitImp, methodTypes)) {
-        print("Failed to register dock quit handler\n");
-    }
-
-    return delegateClass != nullptr;
+    return session->isAnswering();
 }

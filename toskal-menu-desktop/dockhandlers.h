@@ -1,18 +1,17 @@
 #ifndef DOCKHANDLERS_H
 #define DOCKHANDLERS_H
 
-#include "platform/application.h"
-
-// Grafts the reopen and terminate handlers onto the application delegate, so a
-// click on the dock icon shows the window and a system quit request runs the
-// application's own orderly exit. Returns false when no delegate exists.
+// Sets the application's answers to the desktop session's reopen and
+// terminate requests, so a click on the dock icon (here: another start of the
+// program) shows the window and a system quit request runs the application's
+// own orderly exit. Returns false when the application answers nothing.
 bool setupDockClickHandler();
 
-// The delegate's reopen method: shows the window; answers false, so the
-// system does no reopen handling of its own.
-bool dockClickHandler(platform::Id self, platform::Selector selector, ...);
-// The delegate's terminate method: runs the application's own exit and
-// cancels the system's termination, so the event loop ends the program.
-platform::TerminateReply dockQuitHandler(platform::Id self, platform::Selector selector, ...);
+// The answer to a reopen request: shows the window. The desktop does no
+// reopen handling of its own.
+void dockClickHandler();
+// The answer to a terminate request: runs the application's own exit. The
+// desktop's own termination does not happen; the event loop ends the program.
+void dockQuitHandler();
 
 #endif // DOCKHANDLERS_H

@@ -6,7 +6,7 @@
 #include "macmanager.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
-#include "platform/application.h"
+#include "platform/session.h"
 #include "runguard.h"
 #include "sdkhelper.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     if (!guard.tryToRun()) {
         // Starting the program again is how a user brings a hidden window
         // back: the running instance gets the same request as a dock click.
-        platform::Application::requestReopen(settings->runGuardKey);
+        platform::Session::requestReopen(settings->runGuardKey);
         QMessageBox::critical(nullptr, QStringLiteral("Error"),
                               QStringLiteral("Toskal application is already running."), QMessageBox::Ok,
                               QMessageBox::NoButton);

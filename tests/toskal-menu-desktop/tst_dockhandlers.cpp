@@ -3,7 +3,7 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "mainwindow.h"
-#include "platform/application.h"
+#include "platform/session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +22,7 @@
 #include <string>
 #include <unistd.h>
 
-// The dock handlers on the application delegate, reached the way the desktop
+// The dock handlers as the session's answers, reached the way the desktop
 // reaches them: a second launch asks for the window, a termination signal or
 // the session's quit asks the application to end.
 class TestDockHandlers : public QObject
@@ -106,7 +106,7 @@ private slots:
         qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
         QVERIFY(QDir().mkpath(FileHelper::workingDirectory()));
         GS::instance();
-        QVERIFY(platform::Application::shared());
+        QVERIFY(platform::Session::instance());
     }
 
     void installingAddsThenReplaces()
@@ -121,31 +121,35 @@ private slots:
         QVERIFY(installed);
     }
 
-    void withoutDelegateBothRegistrationsFail()
+    void withoutAnswersBothRegistrationsFail()
     {
-        platform::Application* application = platform::Application::shared();
-        const platform::Id delegate = application->delegate();
-        application->setDelegate(nullptr);
+        platform::Session* session = platform::Session::instance();
+        session->setAnswering(false);
         bool installed = true;
         const QString printed = captureStdout([&] { installed = setupDockClickHandler(); });
-        application->setDelegate(delegate);
+        session->setAnswering(true);
         QCOMPARE(printed, QStringLiteral("Failed to register dock click handler\n"
                                          "Failed to register dock quit handler\n"));
         QVERIFY(!installed);
     }
 
-    // A quit request that nobody answers is dropped: the event loop ends only
-    // through the application's own exit.
+    // A quit request that nobody answers, from the session manager or a
+    // termination signal, is dropped: the event loop ends only through the
+    // application's own exit.
     void unansweredQuitRequestLeavesTheLoopRunning()
     {
-        platform::Application* application = platform::Application::shared();
-        const platform::Id delegate = application->delegate();
-        application->setDelegate(nullptr);
+        platform::Session* session = platform::Session::instance();
+        QSignalSpy requests(session, &platform::Session::terminateRequested);
+        LogCapture log;
+        session->setAnswering(false);
         const bool accepted = QWindowSystemInterface::handleApplicationTermination<
             QWindowSystemInterface::SynchronousDelivery>();
-        application->setDelegate(delegate);
+        ::raise(SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 30000);
+        session->setAnswering(true);
         QVERIFY(!accepted);
         QVERIFY(eventLoopsStillRun());
+        QCOMPARE(log.count(QStringLiteral("Quit pressed from dock icon, app should quit now")), 0);
     }
 
     void requestsBeforeTheControllerExistOnlyLog()
@@ -213,7 +217,7 @@ int main(int argc, char** argv)
     // Played by a second launch: asks the running instance to reopen.
     if (argc == 3 && std::string(argv[1]) == "--request-reopen") {
         QCoreApplication app(argc, argv);
-        return platform::Application::requestReopen(QString::fromUtf8(argv[2])) ? 0 : 1;
+        return platform::Session::requestReopen(QString::fromUtf8(argv[2])) ? 0 : 1;
     }
     QApplication app(argc, argv);
     TestDockHandlers test;

@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "resolutionchangenotifier.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
 
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--print-instance") == 0)
         return printInstance(argc, argv);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TestGlobalSettings test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

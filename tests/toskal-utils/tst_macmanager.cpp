@@ -1,9 +1,10 @@
 #include "logcapture.h"
 #include "macmanager.h"
-#include "platform/loginitems.h"
+#include "platform/autostart.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -71,6 +72,8 @@ private:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty(),
                  "desktop-file-validate (desktop-file-utils) is needed");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dex")).isEmpty(), "dex is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty(),
+                 "gio (libglib2.0-bin) is needed");
     }
 
 private slots:
@@ -85,9 +88,8 @@ private slots:
         MacManager::runOnStartup(true);
         QCOMPARE(log.count(QStringLiteral("Set Autostart on Mac")), 2);
 
-        const QStringList files = entryFiles(autostartFolder());
-        QCOMPARE(files.size(), 1);
-        const QString entry = autostartFolder() + QLatin1Char('/') + files.first();
+        QCOMPARE(entryFiles(autostartFolder()), QStringList{QStringLiteral("com.toskal.Toskal.desktop")});
+        const QString entry = autostartFolder() + QStringLiteral("/com.toskal.Toskal.desktop");
         QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), {entry}), QString());
         QVERIFY(readFile(entry).contains("\nX-Toskal-HideOnLaunch=true\n"));
 
@@ -101,33 +103,52 @@ private slots:
                  QStringLiteral("Executing command: %1").arg(QCoreApplication::applicationFilePath()));
     }
 
-    void disableRemovesEveryEntryOfThisProgramOnly()
+    // The item of an earlier version, named after the program's file name and
+    // a digest of its path, would start the program a second time.
+    static QString olderEntryName(const QString& program)
+    {
+        return QFileInfo(program).completeBaseName().toLower() + QLatin1Char('-') +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)) +
+               QStringLiteral(".desktop");
+    }
+
+    // Only the application's own item is ours: what others or the user wrote
+    // stays, whatever program it starts.
+    void disableRemovesTheOwnItemOnly()
     {
         const QString folder = autostartFolder();
         QVERIFY(QDir().mkpath(folder));
-        const QByteArray self = QCoreApplication::applicationFilePath().toUtf8();
+        const QString self = QCoreApplication::applicationFilePath();
         const QByteArray head = "[Desktop Entry]\nType=Application\nName=X\n";
-        writeFile(folder + "/by-hand.desktop", head + "Exec=" + self + "\n");
-        writeFile(folder + "/quoted.desktop", head + "Exec = \"" + self + "\" --minimized\n");
+        writeFile(folder + QLatin1Char('/') + olderEntryName(self),
+                  head + "Exec=\"" + self.toUtf8() + "\"\n");
+        writeFile(folder + QLatin1Char('/') + olderEntryName(QStringLiteral("/elsewhere/Toskal")),
+                  head + "Exec=/elsewhere/Toskal\n");
+        writeFile(folder + "/by-hand.desktop", head + "Exec=" + self.toUtf8() + "\n");
         writeFile(folder + "/other.desktop", head + "Exec=/usr/bin/true\n");
-        writeFile(folder + "/no-exec.desktop", head);
-        writeFile(folder + "/unbalanced.desktop", head + "Exec=\"" + self + "\n");
-        writeFile(folder + "/other-group.desktop", "[Other]\nExec=" + self + "\n");
-        writeFile(folder + "/notes.txt", "Exec=" + self + "\n");
+        writeFile(folder + "/notes.txt", "Exec=" + self.toUtf8() + "\n");
+        QStringList others{"by-hand.desktop", olderEntryName(QStringLiteral("/elsewhere/Toskal")),
+                           "other.desktop"};
+        others.sort();
+
         MacManager::runOnStartup(true);
-        QCOMPARE(entryFiles(folder).size(), 7);
+        QStringList withOwn = others;
+        withOwn << QStringLiteral("com.toskal.Toskal.desktop");
+        withOwn.sort();
+        QCOMPARE(entryFiles(folder), withOwn);
 
         LogCapture log;
         MacManager::runOnStartup(false);
         QCOMPARE(log.count(QStringLiteral("Remove Autostart on Mac")), 1);
-        const QStringList expected{"no-exec.desktop", "other-group.desktop", "other.desktop",
-                                   "unbalanced.desktop"};
-        QCOMPARE(entryFiles(folder), expected);
+        QCOMPARE(entryFiles(folder), others);
         QVERIFY(QFile::exists(folder + "/notes.txt"));
 
-        // Nothing of ours left: a second removal changes nothing.
+        // An older item alone goes as well.
+        writeFile(folder + QLatin1Char('/') + olderEntryName(self),
+                  head + "Exec=\"" + self.toUtf8() + "\"\n");
         MacManager::runOnStartup(false);
-        QCOMPARE(entryFiles(folder), expected);
+        QCOMPARE(entryFiles(folder), others);
     }
 
     void disableWithoutLoginItemOnlyLogs()
@@ -141,29 +162,44 @@ private slots:
     void entryNamesAnyProgramPath_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("plain") << "Toskal";
-        QTest::newRow("blanks") << "My Toskal App";
-        QTest::newRow("quote and dollar") << "To\"sk$al";
-        QTest::newRow("backquote and backslash") << "To`sk\\al";
-        QTest::newRow("percent") << "Tos%kal %u";
-        QTest::newRow("apostrophe and semicolon") << "To'sk;al&";
-        QTest::newRow("leading blank") << " Toskal";
+        // The desktops' launchers take a doubled '%' inside quotes for two:
+        // there the written line itself is checked.
+        QTest::addColumn<QByteArray>("execLine");
+        QTest::newRow("plain") << "Toskal" << QByteArray();
+        QTest::newRow("blanks") << "My Toskal App" << QByteArray();
+        QTest::newRow("quote and dollar") << "To\"sk$al" << QByteArray();
+        QTest::newRow("backquote and backslash") << "To`sk\\al" << QByteArray();
+        QTest::newRow("percent") << "Tos%kal %u" << QByteArray("/with blank/Tos%%kal %%u\"\n");
+        QTest::newRow("apostrophe and semicolon") << "To'sk;al&" << QByteArray();
+        QTest::newRow("leading blank") << " Toskal" << QByteArray();
     }
 
+    // The entry is valid and a desktop's launcher starts exactly the program,
+    // with the whole path as one word and no arguments.
     void entryNamesAnyProgramPath()
     {
         QFETCH(QString, fileName);
+        QFETCH(QByteArray, execLine);
         QTemporaryDir dir;
         const QString program = dir.path() + QStringLiteral("/with blank/") + fileName;
-        platform::LoginItemList items(dir.path() + QStringLiteral("/autostart"));
+        const QString record = dir.path() + QStringLiteral("/started");
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        writeFile(program, "#!/bin/sh\nprintf '%s %s\\n' \"$#\" \"$0\" > '" + record.toUtf8() + "'\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const auto item = items.insertItemLast(QUrl::fromLocalFile(program), {});
-        QVERIFY(item);
-        QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), {item->location}), QString());
-        QCOMPARE(items.snapshot().size(), 1);
-        const auto resolved = items.resolve(items.snapshot().first());
-        QVERIFY(resolved);
-        QCOMPARE(resolved->toLocalFile(), program);
+        platform::Autostart autostart(dir.path() + QStringLiteral("/autostart"));
+        QVERIFY(autostart.enable(program, platform::Autostart::Start::Shown));
+        QCOMPARE(entryFiles(autostart.folder()), QStringList{QStringLiteral("com.toskal.Toskal.desktop")});
+        QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), {autostart.entryPath()}), QString());
+        if (!execLine.isEmpty()) {
+            QVERIFY(readFile(autostart.entryPath()).contains("\nExec=\"" + dir.path().toUtf8() + execLine));
+            return;
+        }
+
+        QCOMPARE(runTool(QStringLiteral("gio"), {QStringLiteral("launch"), autostart.entryPath()}),
+                 QString());
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(record)).trimmed(),
+                                  QStringLiteral("0 %1").arg(program), 30000);
     }
 
     // The desktop's autostart reader really starts the program, with the whole
@@ -177,9 +213,8 @@ private slots:
         writeFile(program, "#!/bin/sh\necho \"$# $0\" > '" + record.toUtf8() + "'\n");
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        platform::LoginItemList items(dir.path() + QStringLiteral("/config/autostart"));
-        QVERIFY(items.insertItemLast(QUrl::fromLocalFile(program),
-                                     {{QLatin1String(platform::hideOnLaunchProperty), true}}));
+        platform::Autostart autostart(dir.path() + QStringLiteral("/config/autostart"));
+        QVERIFY(autostart.enable(program, platform::Autostart::Start::Hidden));
 
         QTemporaryDir empty;
         const QString output =

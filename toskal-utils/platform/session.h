@@ -1,0 +1,94 @@
+#ifndef PLATFORM_SESSION_H
+#define PLATFORM_SESSION_H
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+class QSocketNotifier;
+
+namespace platform
+{
+
+// The desktop session as the running application meets it: the requests the
+// desktop makes of the application, and the application's answers.
+//
+// Each request has one handler slot, empty until the application sets it. The
+// session does nothing of its own for a request: it never shows a window and
+// never ends the program. A request whose slot is empty is dropped, so the
+// program ends only through the exit its terminate handler runs.
+//
+// Where the requests come from:
+// - Reopen: another start of the program while this one runs (requestReopen
+//   and listenForReopen, over a local socket private to the user);
+// - Terminate: SIGTERM, SIGINT or SIGHUP, or the session manager's quit.
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Request {
+        Reopen,
+        Terminate,
+    };
+    using Handler = std::function<void()>;
+
+    // The session of this process, made on first use; none while no GUI
+    // application object exists.
+    static Session* instance();
+
+    ~Session() override;
+
+    // Whether the handler slot of request is set. Always false while the
+    // application does not answer (setAnswering).
+    bool hasHandler(Request request) const;
+    // Sets the handler slot of request, in place of the handler it held.
+    // Refused (false) for an empty handler and while the application does not
+    // answer.
+    bool setHandler(Request request, Handler handler);
+
+    // Whether the application answers the desktop at all; it does from the
+    // start. While it does not, every request is dropped and no handler can
+    // be set; the slots keep what they held for when it answers again.
+    bool isAnswering() const { return answering; }
+    void setAnswering(bool answer);
+
+    // Accepts reopen requests for the single instance identified by key from
+    // other processes of the same user. Returns false when it cannot listen.
+    bool listenForReopen(const QString& key);
+    // Asks the running instance identified by key to reopen its window;
+    // returns whether the request was delivered.
+    static bool requestReopen(const QString& key, int timeoutMs = 2000);
+
+signals:
+    // Each request as it arrives, after its handler (if any) has run.
+    void reopenRequested();
+    void terminateRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit Session(QObject* parent);
+    void receive(Request request);
+    void installSignalHandlers();
+    void restoreSignalHandlers();
+    void onSignalPipeReadable();
+    void onReopenConnection();
+    static QString reopenServerName(const QString& key);
+
+    Handler reopenHandler;
+    Handler terminateHandler;
+    bool answering = true;
+
+    QSocketNotifier* signalNotifier = nullptr;
+    QLocalServer* reopenServer = nullptr;
+
+    static QPointer<Session> sharedInstance;
+};
+
+} // namespace platform
+
+#endif // PLATFORM_SESSION_H

@@ -1,0 +1,223 @@
+#include "session.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+namespace
+{
+
+// The signals by which the system or the user asks a program to end. They
+// become the session's terminate request, so the application ends in order
+// (saving its state and releasing its single-instance marker).
+constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int signalCount = sizeof(terminationSignals) / sizeof(terminationSignals[0]);
+
+int signalPipe[2] = {-1, -1};
+struct sigaction previousActions[signalCount];
+
+// Runs in signal context: only async-signal-safe calls. The event loop picks
+// the byte up from the other end of the pipe.
+void onTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signalNumber);
+    const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    (void)written;
+    errno = savedErrno;
+}
+
+const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
+
+} // namespace
+
+QPointer<Session> Session::sharedInstance;
+
+Session* Session::instance()
+{
+    if (!sharedInstance) {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app)
+            return nullptr;
+        sharedInstance = new Session(app);
+    }
+    return sharedInstance;
+}
+
+Session::Session(QObject* parent)
+    : QObject(parent)
+{
+    installSignalHandlers();
+    // The session manager's quit reaches the application object as a
+    // spontaneous quit event.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+Session::~Session()
+{
+    restoreSignalHandlers();
+}
+
+bool Session::hasHandler(Request request) const
+{
+    if (!answering)
+        return false;
+    return bool(request == Request::Reopen ? reopenHandler : terminateHandler);
+}
+
+bool Session::setHandler(Request request, Handler handler)
+{
+    if (!answering || !handler)
+        return false;
+    (request == Request::Reopen ? reopenHandler : terminateHandler) = std::move(handler);
+    return true;
+}
+
+void Session::setAnswering(bool answer)
+{
+    answering = answer;
+}
+
+void Session::receive(Request request)
+{
+    if (answering) {
+        const Handler& handler = request == Request::Reopen ? reopenHandler : terminateHandler;
+        if (handler)
+            handler();
+    }
+    if (request == Request::Reopen)
+        emit reopenRequested();
+    else
+        emit terminateRequested();
+}
+
+bool Session::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && event->spontaneous()) {
+        // Never passed on: the toolkit would end the event loop itself.
+        receive(Request::Terminate);
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Session::installSignalHandlers()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signalPipe[0] = signalPipe[1] = -1;
+        return;
+    }
+    signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(signalNotifier, &QSocketNotifier::activated, this, &Session::onSignalPipeReadable);
+
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < signalCount; ++i)
+        sigaction(terminationSignals[i], &action, &previousActions[i]);
+}
+
+void Session::restoreSignalHandlers()
+{
+    if (signalPipe[0] < 0)
+        return;
+    for (int i = 0; i < signalCount; ++i)
+        sigaction(terminationSignals[i], &previousActions[i], nullptr);
+    delete signalNotifier;
+    signalNotifier = nullptr;
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+void Session::onSignalPipeReadable()
+{
+    // Signals that arrived together make one request.
+    char buffer[64];
+    bool received = false;
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0)
+        received = true;
+    if (received)
+        receive(Request::Terminate);
+}
+
+QString Session::reopenServerName(const QString& key)
+{
+    // The runtime folder is private to the user, so only the user's own
+    // programs can ask; the key is hashed because it may hold any character.
+    const QByteArray digest =
+        QCryptographicHash::hash((key + QStringLiteral("_reopenKey")).toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".reopen");
+}
+
+bool Session::listenForReopen(const QString& key)
+{
+    delete reopenServer;
+    reopenServer = new QLocalServer(this);
+    reopenServer->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = reopenServerName(key);
+    // A socket left by an instance that did not end in order; the caller holds
+    // the single-instance marker, so no live instance can own it.
+    QLocalServer::removeServer(name);
+    if (!reopenServer->listen(name)) {
+        delete reopenServer;
+        reopenServer = nullptr;
+        return false;
+    }
+    connect(reopenServer, &QLocalServer::newConnection, this, &Session::onReopenConnection);
+    return true;
+}
+
+void Session::onReopenConnection()
+{
+    while (QLocalSocket* socket = reopenServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > reopenMessage.size())
+                    socket->abort();
+                return;
+            }
+            const bool isReopen = socket->readLine(reopenMessage.size() + 1) == reopenMessage;
+            socket->disconnectFromServer();
+            if (isReopen)
+                receive(Request::Reopen);
+        });
+    }
+}
+
+bool Session::requestReopen(const QString& key, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(reopenServerName(key));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(reopenMessage);
+    const bool written = socket.waitForBytesWritten(timeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return written;
+}
+
+} // namespace platform
