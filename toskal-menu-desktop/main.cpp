@@ -30,12 +30,16 @@ constexpr int engineStartLimitMs = 2000;
 
 // The path the program was started by. A bare name was found through the
 // program search, so it says nothing about where the program lies; the
-// running executable then stands in for it.
+// running executable then stands in for it. A link to the program (the
+// installed command) stands for the program it leads to.
 QString startedPath(const char* argv0)
 {
     const QString path = QString::fromLocal8Bit(argv0);
-    if (path.contains(QLatin1Char('/')))
-        return path;
+    if (path.contains(QLatin1Char('/'))) {
+        const QFileInfo started(path);
+        const QString target = started.isSymLink() ? started.canonicalFilePath() : QString();
+        return target.isEmpty() ? path : target;
+    }
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return running.isEmpty() ? path : running;
 }
@@ -79,7 +83,7 @@ int main(int argc, char** argv)
 
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
     QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.59"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOSKAL_VERSION));
 
     GS* settings = GS::instance();
 
@@ -103,7 +107,7 @@ int main(int argc, char** argv)
     {
         const QString openText = QStringLiteral("Open");
         const QString exitText = QStringLiteral("Exit");
-        const QString versionText = QStringLiteral("1.4.59");
+        const QString versionText = QStringLiteral(TOSKAL_VERSION);
 
         FileHelper::cleanWorkingDirectory();
 

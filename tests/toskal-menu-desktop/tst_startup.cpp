@@ -143,18 +143,24 @@ void TestStartup::endAndReap(Run* run)
 
 void TestStartup::startsInOrderAndReachesReady_data()
 {
-    QTest::addColumn<bool>("relative");
-    QTest::newRow("started by its full path") << false;
-    QTest::newRow("started from its own folder") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("started by its full path") << QStringLiteral("full path");
+    QTest::newRow("started from its own folder") << QStringLiteral("own folder");
+    // As the installed command does.
+    QTest::newRow("started through a link to it") << QStringLiteral("link");
 }
 
 void TestStartup::startsInOrderAndReachesReady()
 {
-    QFETCH(bool, relative);
+    QFETCH(QString, how);
 
-    Run* run = relative ? start(QStringLiteral("./Toskal"), QProcessEnvironment::systemEnvironment(),
-                                QFileInfo(program).absolutePath())
-                        : start(program);
+    QTemporaryDir linkFolder;
+    const QString link = linkFolder.filePath(QStringLiteral("toskal"));
+    QVERIFY(QFile::link(program, link));
+    Run* run = how == QLatin1String("own folder")
+                   ? start(QStringLiteral("./Toskal"), QProcessEnvironment::systemEnvironment(),
+                           QFileInfo(program).absolutePath())
+                   : start(how == QLatin1String("link") ? link : program);
     QVERIFY(run);
     QVERIFY2(waitForOutput(run, "status 0 ("), qPrintable(run->describe()));
 
