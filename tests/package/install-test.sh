@@ -43,7 +43,7 @@ wait_for() {
     local what="$1"
     shift
     local deadline=$((SECONDS + wait_limit))
-    until "$@"; do
+    until "$@" >/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "gave up waiting for $what"
         sleep 0.2
     done
@@ -138,6 +138,30 @@ child_running() {
 engine_ready() { grep -Eq ': Debug: status (0|-6) \(' "$1"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# Every file the running processes $@ have mapped (libraries, plug-ins, the
+# scene's modules, fonts) belongs to a package that the installed packages
+# depend on, directly or through others, or that those recommend (apt installs
+# them too): nothing may work only because the machine that built them
+# happened to have it. libX11 loads libXcursor for cursor themes when it is
+# there and does without it otherwise.
+check_mapped_files_are_dependencies() {
+    local pid
+    { apt-cache depends --recurse --installed --no-suggests --no-conflicts --no-breaks --no-replaces \
+        --no-enhances toskal toskal-engine-sim | grep -v '^ ' && echo libxcursor1; } | sort -u >"$work/needed"
+    for pid in "$@"; do awk '$6 ~ /^\// && NF == 6 { print $6 }' "/proc/$pid/maps"; done | sort -u >"$work/mapped"
+    # The package database may still name a library by its path before /usr merged with /.
+    sed 's|^/usr/|/|' "$work/mapped" | cat - "$work/mapped" | sort -u >"$work/mapped-paths"
+    grep -Fx -f "$work/mapped-paths" /var/lib/dpkg/info/*.list |
+        sed -E 's|^/var/lib/dpkg/info/([^:]+)(:[a-z0-9]+)?\.list:|\1 |' >"$work/owners"
+    local missing
+    missing=$(awk 'NR == FNR { needed[$1] = 1; next }
+                   { path = $2; sub("^/usr/", "/", path)
+                     if (needed[$1]) ok[path] = 1; else owners[path] = owners[path] " " $1 }
+                   END { for (path in owners) if (!ok[path]) print path " (" substr(owners[path], 2) ")" }' \
+        "$work/needed" "$work/owners")
+    [ -z "$missing" ] || fail "loaded, but from packages nothing depends on: $missing"
+}
+
 # Waits for the application $1 writing to $2: running the installed program,
 # the engine stand-in beside it started and ready. Then ends it as the
 # session would, and waits until it and its engine have ended.
@@ -147,6 +171,7 @@ check_run_and_end() {
     wait_for "the engine's status (log: $log)" engine_ready "$log"
     engine_pid=$(child_running "$app" "$engine") || fail "no engine started from $engine"
     grep -q "^changed library paths: $bundle/Contents/PlugIns$" "$log" || fail "plug-ins not from the bundle"
+    check_mapped_files_are_dependencies "$app" "$engine_pid"
     kill -TERM "$app"
     wait_for "the application to end" ended "$app"
     wait_for "the engine to end" ended "$engine_pid"
@@ -168,6 +193,7 @@ done
 desktop-file-validate "$login_item" || fail "the login item does not validate"
 
 step "upgrade to $version+1"
+mkdir "$work/upgrade"
 for deb in "$app_deb" "$sim_deb"; do
     tree="$work/upgrade/$(basename "$deb" .deb)"
     dpkg-deb -R "$deb" "$tree"
