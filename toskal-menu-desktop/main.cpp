@@ -84,6 +84,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
     QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOSKAL_VERSION));
+    // The installed menu entry: the desktop finds the program's name and icon
+    // for its windows through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.toskal.Toskal"));
 
     GS* settings = GS::instance();
 
