@@ -481,17 +481,23 @@ void MainWindow::keepACpuRunning()
         root->setProperty("isDisableCpuIdle", false);
         root->setProperty("isKeepACpuRunning", true);
     }
-    // The core is kept busy once the program has been started.
-    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"), this,
-                          [this] { WorkerThread::doWork(this, SLOT(wasteCpu()), -1); });
+    // The core is kept busy once the program has been started, unless the
+    // user has left this entry into stress mode by then.
+    const int entry = ++stressEntry;
+    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"), this, [this, entry] {
+        if (entry == stressEntry && GS::instance()->cpuState == 2)
+            WorkerThread::doWork(this, SLOT(wasteCpu(int)), entry);
+    });
 }
 
-void MainWindow::wasteCpu()
+void MainWindow::wasteCpu(int entry)
 {
     qDebug() << "start wasting cpu now";
-    // Keeps one core busy: every turn reads the shared value afresh.
+    // Keeps one core busy: every turn reads the shared values afresh. Left
+    // and entered again before this loop saw the change, the mode has a new
+    // entry, with a loop of its own.
     const std::atomic<std::int32_t>& state = GS::instance()->cpuState;
-    while (state.load() == 2) {
+    while (state.load() == 2 && stressEntry.load() == entry) {
     }
     qDebug() << "not wasting cpu now";
 }

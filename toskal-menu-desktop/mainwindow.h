@@ -69,7 +69,8 @@ public slots:
     void toggleKeepACpuAwake();
 
 private slots:
-    void wasteCpu();
+    // Spins while stress mode stays in the entry it was started for.
+    void wasteCpu(int entry);
 
 private:
     void createActions();
@@ -101,6 +102,10 @@ private:
     std::unique_ptr<LogRelay> logRelay;
     // The processor-mode programs are started off the user interface thread.
     std::unique_ptr<ProgramStarter> programStarter;
+    // Counts the entries into stress mode. Its loop starts after a program
+    // start, so an entry may have been left, and another begun, by then:
+    // only the current entry's loop may spin.
+    std::atomic<int> stressEntry{0};
 };
 
 // The one controller of the process, set by start-up once it exists; read by
