@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <fstream>
+
+#include <unistd.h>
 
 void FileHelper::cleanWorkingDirectory()
 {
@@ -51,13 +54,83 @@ QString FileHelper::workingDirectory()
     return documents + QStringLiteral("Toskal");
 }
 
+namespace
+{
+
+// The file a save writes: a link is followed to the file it names.
+QFileInfo saveTarget(const QString& path)
+{
+    QFileInfo target(path);
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    return target;
+}
+
+QString saveCopyName(const QFileInfo& target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = FileHelper::saveCopyPrefix(target.absoluteFilePath());
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return target.absoluteDir().filePath(name);
+}
+
+void removeLeftoverSaveCopies(const QFileInfo& target)
+{
+    const QDir directory = target.absoluteDir();
+    const QString prefix = FileHelper::saveCopyPrefix(target.absoluteFilePath());
+    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(prefix) +
+                                      QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QStringList candidates =
+        directory.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : candidates) {
+        const QFileInfo candidate(directory.filePath(name));
+        if (leftover.match(name).hasMatch() && !candidate.isSymLink())
+            QFile::remove(candidate.filePath());
+    }
+}
+
+bool holdsExactly(const QFileInfo& target, const QByteArray& content)
+{
+    QFile file(target.absoluteFilePath());
+    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
+}
+
+// Writes content to a fresh temporary copy and renames it over the file.
+bool replaceFile(const QFileInfo& target, const QByteArray& content)
+{
+    if (target.isSymLink() || target.isDir() || (target.exists() && !target.isWritable()))
+        return false;
+    QFile copy;
+    for (int attempt = 0; attempt < 16 && !copy.isOpen(); ++attempt) {
+        copy.setFileName(saveCopyName(target));
+        // A name that is taken is tried again; a folder that takes no file
+        // ends the save.
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !copy.exists())
+            return false;
+    }
+    if (!copy.isOpen())
+        return false;
+    const bool written = (!target.exists() || copy.setPermissions(target.permissions())) &&
+                         copy.write(content) == content.size() && copy.flush() && ::fsync(copy.handle()) == 0;
+    copy.close();
+    if (written && std::rename(QFile::encodeName(copy.fileName()).constData(),
+                               QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
+        return true;
+    copy.remove();
+    return false;
+}
+
+} // namespace
+
+QString FileHelper::saveCopyPrefix(const QString& path)
+{
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".toskal-save-");
+}
+
 bool FileHelper::replaceIfChanged(const QString& path, const QByteArray& content)
 {
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == content.size() && current.readAll() == content)
-        return true;
-    current.close();
-
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    const QFileInfo target = saveTarget(path);
+    removeLeftoverSaveCopies(target);
+    return holdsExactly(target, content) || replaceFile(target, content);
 }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextStream>
 
@@ -60,23 +59,6 @@ std::string valueTextOf(const std::string& line)
 std::string pathInWorkingDirectory(const QString& workingDirectory, const char* fileName)
 {
     return (workingDirectory + QDir::separator() + QLatin1String(fileName)).toUtf8().toStdString();
-}
-
-// An interrupted save can leave its temporary copy ("user.ini.XXXXXX") beside
-// the settings file; nothing else in the directory may be touched.
-void removeLeftoverSaveFiles(const QString& settingsPath)
-{
-    const QFileInfo settings(settingsPath);
-    const QDir directory = settings.absoluteDir();
-    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(settings.fileName()) +
-                                      QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    const QStringList candidates =
-        directory.entryList({settings.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : candidates) {
-        const QFileInfo candidate(directory.filePath(name));
-        if (leftover.match(name).hasMatch() && !candidate.isSymLink())
-            QFile::remove(candidate.filePath());
-    }
 }
 
 } // namespace
@@ -306,8 +288,6 @@ void GS::loadUserSettings()
 void GS::saveUserSettings()
 {
     const QString path = QString::fromStdString(userIniPath);
-    removeLeftoverSaveFiles(path);
-
     QByteArray content;
     QTextStream out(&content, QIODevice::WriteOnly);
     out << inputMode << '\n'

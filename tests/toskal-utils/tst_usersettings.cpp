@@ -244,31 +244,43 @@ private slots:
     }
 
     // Temporary copies left by an interrupted save are removed by the next
-    // save; nothing else in the folder is touched.
+    // save; nothing else in the folder is touched, whatever its name: the
+    // user's own copies of the file least of all.
     void saveRemovesOnlyLeftovers()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QStringList leftovers{"user.ini.aB3xY9", "user.ini.000000", "user.ini.ZZZZZZ"};
-        const QStringList others{
-            "user.ini.bak",       "user.ini.aB3xY9Z", "user.ini.aB3-Y9", "other.ini.aB3xY9",
-            "user.iniXaB3xY9",    "pensettings.ini",  "fifo1",           "xuser.ini.aB3xY9",
-            "user.ini.aB3xY9.tmp"};
+        const QStringList leftovers{".user.ini.toskal-save-aB3xY9", ".user.ini.toskal-save-000000"};
+        const QStringList others{"user.ini.backup",
+                                 "user.ini.old123",
+                                 "user.ini.aB3xY9",
+                                 "user.ini.toskal-save-aB3xY9",
+                                 ".user.ini.toskal-save-aB3xY9Z",
+                                 ".user.ini.toskal-save-aB3-Y9",
+                                 ".user.ini.toskal-save-aB3xY9.tmp",
+                                 ".other.ini.toskal-save-aB3xY9",
+                                 "x.user.ini.toskal-save-aB3xY9",
+                                 "pensettings.ini",
+                                 "fifo1"};
         for (const QString& name : leftovers + others)
             QVERIFY(writeAll(folder.filePath(name), "0\n0\n1"));
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("user.ini.dirABC")));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral(".user.ini.toskal-save-dirABC")));
+        QVERIFY(QFile::link(QStringLiteral("pensettings.ini"),
+                            folder.filePath(QStringLiteral(".user.ini.toskal-save-link00"))));
 
         GS gs;
         settingsAt(gs, folder.filePath(QStringLiteral("user.ini")));
         gs.saveUserSettings();
 
         QStringList expected = others;
-        expected << QStringLiteral("user.ini") << QStringLiteral("user.ini.dirABC");
+        expected << QStringLiteral("user.ini") << QStringLiteral(".user.ini.toskal-save-dirABC")
+                 << QStringLiteral(".user.ini.toskal-save-link00");
         expected.sort();
         QCOMPARE(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
             expected);
         QCOMPARE(readAll(folder.filePath(QStringLiteral("user.ini"))), defaultsFile);
+        QCOMPARE(readAll(folder.filePath(QStringLiteral("user.ini.backup"))), QByteArray("0\n0\n1"));
     }
 
     // A writer killed at random moments while it saves over and over: the
@@ -285,6 +297,8 @@ private slots:
         int seenOdd = 0;
         QElapsedTimer budget;
         budget.start();
+        const QRegularExpression saveCopy(QStringLiteral("^\\.user\\.ini\\.toskal-save-[A-Za-z0-9]{6}$"));
+        int leftovers = 0;
         int round = 0;
         for (; round < 300 && budget.elapsed() < 45000; ++round) {
             QProcess writer;
@@ -308,12 +322,25 @@ private slots:
                                      .arg(round)
                                      .arg(QString::fromLatin1(content.toPercentEncoding()))));
 
-            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-            QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+            // At most the copy of the save that was cut short, which the
+            // next save recognises as its own.
+            QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            files.removeOne(QStringLiteral("user.ini"));
+            QVERIFY2(files.size() <= 1, qPrintable(files.join(QLatin1Char(' '))));
+            for (const QString& name : files) {
+                QVERIFY2(saveCopy.match(name).hasMatch(), qPrintable(name));
+                ++leftovers;
+            }
         }
-        qInfo() << "rounds" << round << "ms" << budget.elapsed();
+        qInfo() << "rounds" << round << "ms" << budget.elapsed() << "leftovers" << leftovers;
         QVERIFY(round >= 20);
         QVERIFY(seenEven > 0 && seenOdd > 0);
+
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.cpuState = 1;
+        gs.saveUserSettings();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"user.ini"});
     }
 };
 
