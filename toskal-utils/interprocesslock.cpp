@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ bool InterProcessLock::open()
     // Not inherited by the programs this process starts: a child holding a
     // copy would keep the lock for as long as it runs.
     fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
     return fd >= 0;
 }
 
@@ -36,6 +39,8 @@ bool InterProcessLock::acquire()
     do {
         result = ::flock(fd, LOCK_EX);
     } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
     return result == 0;
 }
 

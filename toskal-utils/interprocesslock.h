@@ -23,11 +23,16 @@ public:
     bool acquire();
     bool release();
 
+    const QString& filePath() const { return path; }
+    // Why the last acquire() failed, as the system tells it.
+    QString errorString() const { return error; }
+
 private:
     bool open();
 
     const QString path;
     int fd = -1;
+    QString error;
 };
 
 #endif // INTERPROCESSLOCK_H

@@ -1,7 +1,11 @@
 #include "runguard.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace
 {
@@ -16,9 +20,15 @@ QString generateKeyHash(const QString& key, const QString& salt)
 // The marker's content is never used: only its existence counts.
 constexpr int markerSize = 8;
 
+// In the user's own runtime folder where the session has one: nobody else
+// can put a link or a file of theirs where the lock belongs there. Otherwise
+// in the temporary folder, which all users share.
 QString lockFilePath(const QString& lockKey)
 {
-    return QDir::tempPath() + QStringLiteral("/toskal-lock-") + lockKey;
+    const QFileInfo runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const bool ownRuntime = runtime.isAbsolute() && runtime.isDir() && runtime.ownerId() == ::getuid();
+    return (ownRuntime ? runtime.absoluteFilePath() : QDir::tempPath()) + QStringLiteral("/toskal-lock-") +
+           lockKey;
 }
 
 } // namespace
@@ -31,13 +41,27 @@ RunGuard::RunGuard(const QString& key)
 {
     // A marker left behind by an instance that died without releasing it has
     // no process attached any more; attaching and detaching once removes it,
-    // while the marker of a running instance survives.
-    memLock.acquire();
+    // while the marker of a running instance survives. Not without the lock:
+    // unordered, it could remove the marker that another instance has just
+    // created and not yet attached to.
+    if (!lock())
+        return;
     {
         const std::unique_ptr<QSharedMemory> staleMarker = markerHandle();
         staleMarker->attach();
     }
     memLock.release();
+}
+
+bool RunGuard::lock()
+{
+    if (memLock.acquire())
+        return true;
+    if (!lockFailureLogged)
+        qDebug() << "Could not take the single instance lock" << memLock.filePath() << ":"
+                 << memLock.errorString();
+    lockFailureLogged = true;
+    return false;
 }
 
 RunGuard::~RunGuard()
@@ -72,7 +96,10 @@ bool RunGuard::isAnotherRunning()
     if (holdsMarker())
         return false;
 
-    memLock.acquire();
+    // Whether the marker exists cannot be told safely without the lock:
+    // probing could remove a marker just being created.
+    if (!lock())
+        return true;
     const std::unique_ptr<QSharedMemory> probe = markerHandle();
     const bool isRunning = probe->attach();
     if (isRunning)
@@ -87,7 +114,8 @@ bool RunGuard::tryToRun()
     if (isAnotherRunning())
         return false;
 
-    memLock.acquire();
+    if (!lock())
+        return false;
     sharedMem = markerHandle();
     bool created = sharedMem->create(markerSize);
     if (!created && sharedMem->error() == QSharedMemory::AlreadyExists) {
@@ -112,9 +140,15 @@ bool RunGuard::tryToRun()
 
 void RunGuard::release()
 {
-    memLock.acquire();
-    if (holdsMarker())
-        sharedMem->detach();
+    if (!holdsMarker()) {
+        sharedMem.reset();
+        return;
+    }
+    // The marker is given up even without the lock, or it would outlive this
+    // instance.
+    const bool locked = lock();
+    sharedMem->detach();
     sharedMem.reset();
-    memLock.release();
+    if (locked)
+        memLock.release();
 }

@@ -10,6 +10,8 @@
 
 // Keeps the application to one running instance through a named shared-memory
 // marker; a lock shared by all processes of the same key orders all checks.
+// Without that lock no check can be trusted: the guard then answers as if
+// another instance ran, and says so in the log.
 class RunGuard
 {
 public:
@@ -26,6 +28,8 @@ public:
 private:
     std::unique_ptr<QSharedMemory> markerHandle() const;
     bool holdsMarker() const;
+    // Takes memLock; logs the first time it cannot be had.
+    bool lock();
 
     const QString key;
     const QString memLockKey;
@@ -34,6 +38,7 @@ private:
     // The marker while this guard holds it.
     std::unique_ptr<QSharedMemory> sharedMem;
     InterProcessLock memLock;
+    bool lockFailureLogged = false;
 };
 
 #endif // RUNGUARD_H

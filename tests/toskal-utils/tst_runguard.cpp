@@ -1,3 +1,4 @@
+#include "logcapture.h"
 #include "runguard.h"
 
 #include <QtTest>
@@ -193,6 +194,73 @@ private slots:
         holder.release();
         QVERIFY(!later.isAnotherRunning());
         QVERIFY(later.tryToRun());
+    }
+
+    // The lock file lies in the user's own runtime folder where there is one,
+    // else in the shared temporary folder.
+    void lockFileLocation_data()
+    {
+        QTest::addColumn<QString>("runtimeFolder");
+        QTest::addColumn<bool>("inRuntimeFolder");
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QTest::newRow("runtime folder") << runtime << true;
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("runtime folder missing") << runtime + QStringLiteral("/missing") << false;
+        QTest::newRow("relative") << QStringLiteral("run") << false;
+    }
+
+    void lockFileLocation()
+    {
+        QFETCH(QString, runtimeFolder);
+        QFETCH(bool, inRuntimeFolder);
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        auto restore = qScopeGuard([runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
+        if (runtimeFolder.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+
+        const QString key = QStringLiteral("located-") + QString::fromLatin1(QTest::currentDataTag());
+        const QString lockName = QStringLiteral("/toskal-lock-") + hashedKey(key, "_memLockKey");
+        {
+            RunGuard guard(key);
+            QVERIFY(guard.tryToRun());
+        }
+        QCOMPARE(QFileInfo(QString::fromLocal8Bit(runtime) + lockName).isFile(), inRuntimeFolder);
+        QCOMPARE(QFileInfo(QDir::tempPath() + lockName).isFile(), !inRuntimeFolder);
+    }
+
+    // A lock that cannot be taken orders nothing: the guard answers as if
+    // another instance ran, and the log says why.
+    void unusableLockIsNeverTakenForAlone_data()
+    {
+        QTest::addColumn<QString>("inPlace");
+        QTest::newRow("a link") << QStringLiteral("link");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+
+    void unusableLockIsNeverTakenForAlone()
+    {
+        QFETCH(QString, inPlace);
+        const QString key = QStringLiteral("unusable-lock-") + inPlace;
+        const QString lockPath = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/toskal-lock-") +
+                                 hashedKey(key, "_memLockKey");
+        if (inPlace == QLatin1String("link"))
+            QVERIFY(QFile::link(QDir::temp().filePath(QStringLiteral("elsewhere")), lockPath));
+        else
+            QVERIFY(QDir().mkdir(lockPath));
+
+        LogCapture log;
+        RunGuard guard(key);
+        QVERIFY(!guard.tryToRun());
+        QVERIFY(guard.isAnotherRunning());
+        QVERIFY(!guard.tryToRun());
+        QCOMPARE(log.count(QStringLiteral("Could not take the single instance lock")), 1);
+        QVERIFY2(log.lines().first().startsWith(QStringLiteral("Could not take the single instance lock \"") +
+                                                lockPath + QStringLiteral("\" : \"")),
+                 qPrintable(log.lines().first()));
+        QVERIFY(!QFile::exists(QDir::temp().filePath(QStringLiteral("elsewhere"))));
     }
 
     // A crashed instance's marker can outlive its key file in the temporary
