@@ -14,6 +14,7 @@ namespace
 const QString enginePath = QStringLiteral("./toskal-main");
 const QString toolPath = QStringLiteral("./toskal-sdk");
 const int toolTimeoutMs = 30000;
+const int killedToolWaitMs = 5000;
 
 } // namespace
 
@@ -171,7 +172,11 @@ void SdkHelper::processTrigger(int action)
                 lastActionRetries = 0;
             } else if (tool.state() != QProcess::NotRunning) {
                 tool.kill();
-                tool.waitForFinished(-1);
+                // A tool stuck in the system may not end even now; its
+                // command thread, and with it the end of this object, must
+                // not wait for it forever.
+                if (!tool.waitForFinished(killedToolWaitMs))
+                    qDebug() << "gave up waiting for" << toolPath << "to end after it was killed";
             }
         }
     } else {
