@@ -85,6 +85,8 @@ private slots:
     void unityDesktopHasNoTray();
     void commandsSendTheirCode_data();
     void commandsSendTheirCode();
+    void inputChoiceReachesTheCommandChannel_data();
+    void inputChoiceReachesTheCommandChannel();
     void resetIsRefusedWhileNotConnectedOrGivenUp_data();
     void resetIsRefusedWhileNotConnectedOrGivenUp();
     void notificationsFollowTheirCause_data();
@@ -100,6 +102,8 @@ private slots:
     void resolutionChangeKeepsTheWindowState();
     void processorModesToggle_data();
     void processorModesToggle();
+    void quickTogglesSpinOnceAtMost_data();
+    void quickTogglesSpinOnceAtMost();
     void autostartToggles();
     void logWindowShowsTheLog();
     void exitEndsTheEventLoopAndLaterClosesDoNothing();
@@ -415,6 +419,36 @@ void TestMainWindow::commandsSendTheirCode()
     QCOMPARE(controller.root()->property("isLoading").toBool(), loading);
     QCOMPARE(QFile::exists(cacheFile), code != 1);
     QFile::remove(cacheFile);
+}
+
+void TestMainWindow::inputChoiceReachesTheCommandChannel_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("inputMode");
+
+    QTest::newRow("finger") << QStringLiteral("fingerRadio") << 10 << 1;
+    QTest::newRow("stylus") << QStringLiteral("stylusRadio") << 9 << 0;
+    QTest::newRow("finger again") << QStringLiteral("fingerRadio") << 10 << 0;
+}
+
+// The scene's own input choice, through the command channel the controller
+// gives it, into a command run.
+void TestMainWindow::inputChoiceReachesTheCommandChannel()
+{
+    QFETCH(QString, radio);
+    QFETCH(int, code);
+    QFETCH(int, inputMode);
+
+    const Controller controller = create(inputMode);
+    controller.view->onStatusChanged(0); // ready: the choice is enabled
+    auto* button = controller.root()->findChild<QQuickItem*>(radio);
+    QVERIFY(button);
+
+    const int before = actionCount(code);
+    QVERIFY(QMetaObject::invokeMethod(button, "click"));
+    QTRY_COMPARE_WITH_TIMEOUT(actionCount(code), before + 1, waitMs);
+    QCOMPARE(controller.root()->property("isTouch").toBool(), code == 10);
 }
 
 void TestMainWindow::resetIsRefusedWhileNotConnectedOrGivenUp_data()
@@ -737,6 +771,47 @@ void TestMainWindow::processorModesToggle()
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("not wasting cpu now")), spinsEnded + 1,
                                   waitMs);
     QCOMPARE(logCapture->count(QStringLiteral("start wasting cpu now")), spinsStarted + (to == 2 ? 1 : 0));
+}
+
+// Toggles faster than a program starts: each entry into stress mode asks for
+// its loop only after its program has been started, when the mode may have
+// been left, or left and entered again, in the meantime.
+void TestMainWindow::quickTogglesSpinOnceAtMost_data()
+{
+    QTest::addColumn<QStringList>("toggles");
+    QTest::addColumn<int>("loops");
+
+    const QString stress = QStringLiteral("toggleKeepACpuAwake");
+    const QString idle = QStringLiteral("toggleProcessorIdleMode");
+    QTest::newRow("on, off, on") << QStringList{stress, stress, stress} << 1;
+    QTest::newRow("on, idle, on") << QStringList{stress, idle, stress} << 1;
+    QTest::newRow("on, off, on, off, on") << QStringList{stress, stress, stress, stress, stress} << 1;
+    QTest::newRow("on, off") << QStringList{stress, stress} << 0;
+}
+
+void TestMainWindow::quickTogglesSpinOnceAtMost()
+{
+    QFETCH(QStringList, toggles);
+    QFETCH(int, loops);
+
+    const Controller controller = create(0, 1, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(startedPrograms().size(), 1, waitMs);
+    const int workersBefore = logCapture->count(QStringLiteral("Do work"));
+    const int spinsBefore = logCapture->count(QStringLiteral("start wasting cpu now"));
+
+    for (const QString& toggle : toggles)
+        QVERIFY(QMetaObject::invokeMethod(controller.view, toggle.toLatin1().constData()));
+    // Programs start in the order asked for: once this last one has, every
+    // earlier one has too, and what was to follow them waits in this
+    // thread's queue.
+    controller.view->enableProcessorIdleMode();
+    QTRY_COMPARE_WITH_TIMEOUT(startedPrograms().size(), toggles.size() + 2, waitMs);
+    QCoreApplication::sendPostedEvents();
+
+    // Every loop has its own thread, started by now.
+    QCOMPARE(logCapture->count(QStringLiteral("Do work")) - workersBefore, loops);
+    QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("start wasting cpu now")) - spinsBefore, loops,
+                              waitMs);
 }
 
 void TestMainWindow::autostartToggles()
