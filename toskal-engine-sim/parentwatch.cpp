@@ -33,3 +33,9 @@ void ParentWatch::endWithInputPipe(QCoreApplication* app)
         }
     });
 }
+
+void ParentWatch::outliveParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, 0);
+    ::signal(SIGPIPE, SIG_IGN);
+}

@@ -13,6 +13,9 @@ public:
     // goes away: the application holds that pipe open for the engine's whole
     // life and never writes to it.
     static void endWithInputPipe(QCoreApplication* app);
+    // Takes back endWithParent(): the process goes on after its parent has
+    // ended, and output nobody reads any more no longer ends it either.
+    static void outliveParent();
 };
 
 #endif // PARENTWATCH_H

@@ -113,6 +113,9 @@ Scenario Scenario::parse(const QString& text)
             if (keyword == QLatin1String("no-status")) {
                 if (noArgument())
                     scenario.writesStatus = false;
+            } else if (keyword == QLatin1String("outlive-parent")) {
+                if (noArgument())
+                    scenario.outlivesParent = true;
             } else if (keyword == QLatin1String("calibration-time")) {
                 if (!readDuration(argument, scenario.calibrationMs))
                     fail(QStringLiteral("needs a duration in milliseconds"));

@@ -37,6 +37,8 @@ public:
     // the normal start-up.
     QVector<Step> steps{Step{}};
     bool writesStatus = true;
+    // The engine goes on running after the program that started it ends.
+    bool outlivesParent = false;
     int startupMs = 500;
     int calibrationMs = 1500;
 

@@ -15,10 +15,14 @@ int main(int argc, char** argv)
     ParentWatch::endWithParent();
     dropDebugMessages();
     QCoreApplication app(argc, argv);
-    ParentWatch::endWithInputPipe(&app);
 
     const SimPaths paths = SimPaths::fromSettings();
-    SimEngine engine(paths, Scenario::load(paths.workingDirectory), GS::instance()->inputMode);
+    const Scenario scenario = Scenario::load(paths.workingDirectory);
+    if (scenario.outlivesParent)
+        ParentWatch::outliveParent();
+    else
+        ParentWatch::endWithInputPipe(&app);
+    SimEngine engine(paths, scenario, GS::instance()->inputMode);
     QTimer::singleShot(0, &engine, &SimEngine::start);
     return app.exec();
 }

@@ -51,8 +51,9 @@ private slots:
         QTest::newRow("bad lines are left out")
             << "status x\nsleep -5\nexit 300\ncrash boom\nwait-file ../x\nwait-file a/b\nfrobnicate\nhang "
                "now\n"
-               "status 13\nsdk-fail 0\nstartup soon\ncalibration-time -1\nno-status please"
-            << "status 13" << 12;
+               "status 13\nsdk-fail 0\nstartup soon\ncalibration-time -1\nno-status please\noutlive-parent "
+               "now"
+            << "status 13" << 13;
     }
 
     void steps()
@@ -73,10 +74,13 @@ private slots:
         QVERIFY(plain.writesStatus);
         QVERIFY(!plain.toolHangs);
         QVERIFY(!plain.toolFails);
+        QVERIFY(!plain.outlivesParent);
 
-        const Scenario tuned = Scenario::parse(QStringLiteral(
-            "no-status; calibration-time 120; startup 40; sdk-fail 7; sdk-timeout 900; sdk-hang"));
+        const Scenario tuned =
+            Scenario::parse(QStringLiteral("no-status; calibration-time 120; startup 40; "
+                                           "sdk-fail 7; sdk-timeout 900; sdk-hang; outlive-parent"));
         QVERIFY(!tuned.writesStatus);
+        QVERIFY(tuned.outlivesParent);
         QCOMPARE(tuned.calibrationMs, 120);
         QCOMPARE(tuned.startupMs, 40);
         QVERIFY(tuned.toolFails);

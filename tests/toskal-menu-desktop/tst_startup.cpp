@@ -56,6 +56,9 @@ private slots:
     void startsInOrderAndReachesReady();
     void secondStartOnlyShowsTheBox();
     void outsideABundleKeepsTheDefaultPlugins();
+    void engineOutlivesTheApplication();
+    void engineThatCannotStart_data();
+    void engineThatCannotStart();
 
 private:
     Run* start(const QString& program,
@@ -270,6 +273,88 @@ void TestStartup::outsideABundleKeepsTheDefaultPlugins()
     QVERIFY(paths.hasMatch());
     QVERIFY2(!paths.captured(1).contains(QStringLiteral("PlugIns")), qPrintable(paths.captured(1)));
     QVERIFY(!paths.captured(1).isEmpty());
+}
+
+// The application leaves the engine alone when it ends: the engine, told to
+// outlive its parent, still runs and takes commands afterwards.
+void TestStartup::engineOutlivesTheApplication()
+{
+    QFile scenario(workingDirectory() + QStringLiteral("/sim-scenario"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("outlive-parent\nstartup\n");
+    scenario.close();
+    auto removeScenario = qScopeGuard([&scenario] { scenario.remove(); });
+
+    Run* run = start(program);
+    QVERIFY(run);
+    QVERIFY2(waitForOutput(run, "status 0 ("), qPrintable(run->describe()));
+    const QList<qint64> engine = childPidsOf(run->process->processId(), QStringLiteral("toskal-main"));
+    QCOMPARE(engine.size(), 1);
+
+    // Ended the orderly way, through the controller.
+    ::kill(pid_t(run->process->processId()), SIGTERM);
+    QVERIFY2(waitForEnd(run), qPrintable(run->describe()));
+    QVERIFY2(run->out.contains("Quit Toskal clicked"), qPrintable(run->describe()));
+    QCOMPARE(run->process->exitCode(), 0);
+
+    // Handed to this test, the engine runs on and still answers a command.
+    QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-main")), engine, waitMs);
+    QProcess tool;
+    tool.setWorkingDirectory(QFileInfo(program).absolutePath());
+    tool.start(QStringLiteral("./toskal-sdk"), {QStringLiteral("f")});
+    QVERIFY(tool.waitForFinished(waitMs));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QCOMPARE(childPids(QStringLiteral("toskal-main")), engine);
+
+    ::kill(pid_t(engine.first()), SIGTERM);
+}
+
+void TestStartup::engineThatCannotStart_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing") << false;
+    QTest::newRow("not executable") << true;
+}
+
+// An engine that cannot be started is not started again and gives no status
+// code: the scene stays at its start-up text while the status file is looked
+// for in vain.
+void TestStartup::engineThatCannotStart()
+{
+    QFETCH(bool, present);
+    // The application on its own, with the bundle's configuration and
+    // plug-ins; an engine only where the row asks for one, and then without
+    // any permission to run it, which stops even root.
+    QTemporaryDir bundle;
+    const QString macOS = bundle.filePath(QStringLiteral("Contents/MacOS"));
+    const QString builtMacOS = QFileInfo(program).absolutePath();
+    QVERIFY(QDir().mkpath(macOS + QStringLiteral("/config")));
+    QVERIFY(QFile::link(bundleDir() + QStringLiteral("/Contents/PlugIns"),
+                        bundle.filePath(QStringLiteral("Contents/PlugIns"))));
+    for (const char* name : {"Toskal", "config/toskal.conf"})
+        QVERIFY(QFile::copy(builtMacOS + QLatin1Char('/') + QLatin1String(name),
+                            macOS + QLatin1Char('/') + QLatin1String(name)));
+    if (present) {
+        const QString engine = macOS + QStringLiteral("/toskal-main");
+        QVERIFY(QFile::copy(builtMacOS + QStringLiteral("/toskal-main"), engine));
+        QVERIFY(QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    Run* run = start(macOS + QStringLiteral("/Toskal"));
+    QVERIFY(run);
+    QVERIFY2(waitForOutput(run, "starting \"./toskal-main\""), qPrintable(run->describe()));
+    // The status polling goes on meanwhile, and finds nothing.
+    const int from = run->out.indexOf("starting \"./toskal-main\"");
+    QVERIFY2(
+        QTest::qWaitFor([&] { return run->out.mid(from).count("Could not open the file!") >= 4; }, waitMs),
+        qPrintable(run->describe()));
+
+    QCOMPARE(run->out.count("starting \"./toskal-main\""), 1);
+    QVERIFY2(!run->out.contains("Toskal exited"), qPrintable(run->describe()));
+    // Status 1, set at start, stays: no code reached the controller.
+    const QRegularExpression statusLine(QStringLiteral("Debug: status -?\\d+ \\("));
+    QVERIFY2(!statusLine.match(QString::fromUtf8(run->out)).hasMatch(), qPrintable(run->describe()));
+    QCOMPARE(run->process->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
