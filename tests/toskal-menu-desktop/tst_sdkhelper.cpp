@@ -338,6 +338,26 @@ private slots:
         QCOMPARE(logCapture->count(QStringLiteral("abc")), 1);
     }
 
+    // Only the tool's ending counts: one that ends with an error code has
+    // still handed its command over.
+    void toolEndingWithAnErrorCodeSucceeds()
+    {
+        writeScenario("startup 0\nsdk-fail 7");
+        sdk->startToskal();
+        QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
+        sdk->restartCount = 4;
+        sdk->lastActionRetries = 2;
+
+        sdk->trigger(SdkHelper::ManualCalibration);
+        QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("Sdk successful for command:  (\"m\")")),
+                                 30000);
+        QVERIFY(logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  true")));
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
+        QCOMPARE(sdk->restartCount.load(), 0);
+        QCOMPARE(sdk->lastAction.load(), -1);
+        QCOMPARE(sdk->lastActionRetries.load(), 0);
+    }
+
     // A tool that does not end is killed after 30 s; the command stays
     // remembered for a resend after the next engine end.
     void hangingToolIsKilled()
