@@ -1,4 +1,5 @@
 #include "afterfirstframe.h"
+#include "alreadyrunningmessage.h"
 #include "dockhandlers.h"
 #include "filehelper.h"
 #include "fontwarmup.h"
@@ -14,7 +15,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -95,9 +95,7 @@ int main(int argc, char** argv)
         // Starting the program again is how a user brings a hidden window
         // back: the running instance gets the same request as a dock click.
         platform::Session::requestReopen(settings->runGuardKey);
-        QMessageBox::critical(nullptr, QStringLiteral("Error"),
-                              QStringLiteral("Toskal application is already running."), QMessageBox::Ok,
-                              QMessageBox::NoButton);
+        showAlreadyRunningMessage();
         return 0;
     }
 
