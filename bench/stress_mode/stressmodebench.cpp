@@ -1,6 +1,7 @@
 // Stress mode load: the process's CPU time over wall time while the
 // processor mode is 2 (the target is one core: 0.9 to 1.1) and after the mode
-// has been left (the target is close to 0). The controller is the
+// has been left (the target is close to 0), and once more after the mode was
+// switched on, off and on again at once (one core still). The controller is the
 // application's own, so the figures include everything it runs besides.
 //
 // Arguments: [--results <file>] [--seconds S]
@@ -125,18 +126,35 @@ int main(int argc, char** argv)
     }
     const double after = coresOver(seconds);
 
+    // On, off and on again faster than a program starts: still one core.
+    for (int state : {2, 0, 2}) {
+        settings->cpuState = state;
+        mainWindow.load()->setCpuState();
+    }
+    if (!waitForLine(spinStarts, 2, 30000)) {
+        std::fprintf(stderr, "stress mode did not start again\n");
+        return 1;
+    }
+    const double reentered = coresOver(seconds);
+    settings->cpuState = 0;
+    mainWindow.load()->setCpuState();
+
     if (results) {
         results->add("stress-idle-before-cores", idleBefore);
         results->add("stress-cores", stressed);
         results->add("stress-after-cores", after);
+        results->add("stress-reentered-cores", reentered);
     }
     const bool stressOnTarget = stressed >= 0.9 && stressed <= 1.1;
     const bool afterOnTarget = after < 0.1;
+    const bool reenteredOnTarget = reentered >= 0.9 && reentered <= 1.1;
     std::printf("before stress mode: %.3f cores\n", idleBefore);
     std::printf("in stress mode:     %.3f cores (target 0.9-1.1: %s)\n", stressed,
                 stressOnTarget ? "met" : "missed");
     std::printf("after leaving it:   %.3f cores (target below 0.1: %s)\n", after,
                 afterOnTarget ? "met" : "missed");
+    std::printf("on, off, on again:  %.3f cores (target 0.9-1.1: %s)\n", reentered,
+                reenteredOnTarget ? "met" : "missed");
     std::fflush(stdout);
     // As the application does at its end: the controller outlives the
     // window, so its view is taken out of the window before the application
