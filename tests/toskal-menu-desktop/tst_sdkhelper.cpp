@@ -14,6 +14,66 @@
 #include <csignal>
 #include <memory>
 
+namespace
+{
+
+// A freezer control group of this test's own. A process frozen there stays
+// in the system, killed or not, until it is thawed: a tool stuck for good.
+class FreezerGroup
+{
+public:
+    FreezerGroup()
+        : path(
+              QStringLiteral("/sys/fs/cgroup/freezer/toskal-test-%1").arg(QCoreApplication::applicationPid()))
+    {
+        usable = QFileInfo::exists(QStringLiteral("/sys/fs/cgroup/freezer/cgroup.procs")) &&
+                 QDir().mkdir(path) && QFileInfo(path + QStringLiteral("/freezer.state")).isWritable();
+    }
+
+    ~FreezerGroup()
+    {
+        if (!usable)
+            return;
+        thaw();
+        // Empty once its processes have ended; those are this test's
+        // children, which the test waits for.
+        QTest::qWaitFor([this] { return QDir().rmdir(path) || !QFileInfo::exists(path); }, 30000);
+    }
+
+    bool isUsable() const { return usable; }
+
+    bool freeze(qint64 pid)
+    {
+        return write(QStringLiteral("cgroup.procs"), QByteArray::number(pid)) &&
+               write(QStringLiteral("freezer.state"), "FROZEN") &&
+               QTest::qWaitFor([this] { return read(QStringLiteral("freezer.state")) == "FROZEN"; }, 30000);
+    }
+
+    void thaw()
+    {
+        if (usable)
+            write(QStringLiteral("freezer.state"), "THAWED");
+    }
+
+private:
+    bool write(const QString& name, const QByteArray& value) const
+    {
+        QFile file(path + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly) && file.write(value + '\n') == value.size() + 1;
+    }
+
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    }
+
+    const QString path;
+    bool usable = false;
+};
+
+} // namespace
+
 // The supervisor and the command channel with the real engine and command
 // tool stand-ins as child processes. This test plays the application: the
 // stand-ins lie beside it, and it reacts to every status notification as the
@@ -359,18 +419,41 @@ private slots:
     }
 
     // A tool that does not end is killed after 30 s; the command stays
-    // remembered for a resend after the next engine end.
+    // remembered for a resend after the next engine end. One stuck in the
+    // system does not even end when killed: its command is given up on
+    // after a while all the same.
+    void hangingToolIsKilled_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("hanging") << false;
+        QTest::newRow("stuck in the system") << true;
+    }
+
     void hangingToolIsKilled()
     {
+        QFETCH(bool, stuck);
+        FreezerGroup freezer;
+        if (stuck && !freezer.isUsable())
+            QSKIP("needs a writable freezer control group to hold a killed tool");
         writeScenario("startup 0\nsdk-hang");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
         sdk->trigger(SdkHelper::ManualCalibration);
         QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 30000);
+        if (stuck)
+            QVERIFY(freezer.freeze(childPids(QStringLiteral("toskal-sdk")).first()));
         QTRY_VERIFY_WITH_TIMEOUT(
             logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  false")), 60000);
+        const QString givenUp =
+            QStringLiteral("gave up waiting for \"./toskal-sdk\" to end after it was killed");
+        if (stuck) {
+            QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(givenUp), 30000);
+            QCOMPARE(childPids(QStringLiteral("toskal-sdk")).size(), 1);
+            freezer.thaw();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
+        QCOMPARE(logCapture->contains(givenUp), stuck);
         QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
         QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
     }
