@@ -243,6 +243,27 @@ private slots:
         QCOMPARE(QFile::permissions(iniPath()) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // A settings file that is a link stays one: the file it names is
+    // replaced, and its own folder takes the temporary copy.
+    void saveFollowsALink()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString real = folder.filePath(QStringLiteral("elsewhere/user.ini"));
+        QVERIFY(writeAll(real, "1"));
+        QVERIFY(QFile::link(real, folder.filePath(QStringLiteral("user.ini"))));
+
+        GS gs;
+        settingsAt(gs, folder.filePath(QStringLiteral("user.ini")));
+        gs.saveUserSettings();
+
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("user.ini"))).isSymLink());
+        QCOMPARE(readAll(real), defaultsFile);
+        QCOMPARE(QDir(folder.filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"user.ini"});
+    }
+
     // Temporary copies left by an interrupted save are removed by the next
     // save; nothing else in the folder is touched, whatever its name: the
     // user's own copies of the file least of all.
