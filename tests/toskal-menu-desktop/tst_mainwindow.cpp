@@ -442,7 +442,22 @@ void TestMainWindow::inputChoiceReachesTheCommandChannel()
 
     const Controller controller = create(inputMode);
     controller.view->onStatusChanged(0); // ready: the choice is enabled
-    auto* button = controller.root()->findChild<QQuickItem*>(radio);
+    // The view makes its content when it is first shown; found in the item
+    // tree, not among the object children.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> find =
+        [&](QQuickItem* item, const QString& name) -> QQuickItem* {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* view = find(controller.root(), QStringLiteral("inputSelection"));
+    QVERIFY(view);
+    QVERIFY(QMetaObject::invokeMethod(view, "show"));
+    QQuickItem* button = find(view, radio);
     QVERIFY(button);
 
     const int before = actionCount(code);
