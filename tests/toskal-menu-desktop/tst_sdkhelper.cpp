@@ -412,7 +412,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("Sdk successful for command:  (\"m\")")),
                                  30000);
         QVERIFY(logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  true")));
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandsInFlight.load(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
         QCOMPARE(sdk->restartCount.load(), 0);
         QCOMPARE(sdk->lastAction.load(), -1);
         QCOMPARE(sdk->lastActionRetries.load(), 0);
