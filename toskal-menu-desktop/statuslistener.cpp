@@ -1,5 +1,6 @@
 #include "statuslistener.h"
 
+#include "boundedlinereader.h"
 #include "enginestatus.h"
 #include "globalsettings.h"
 
@@ -74,7 +75,13 @@ void StatusListener::resetWithProblem()
 
 bool StatusListener::readStatusLine(QIODevice* file, int* value, QString* text)
 {
-    QTextStream stream(file);
+    BoundedLineReader reader(file, 1, maximumLineLength);
+    QByteArray line;
+    reader.readLine(&line);
+    // The line feed goes back, so the text stream drops a carriage return
+    // before it exactly as it does in a whole file.
+    line.append('\n');
+    QTextStream stream(&line, QIODevice::ReadOnly);
     stream.setCodec("UTF-8");
     *text = stream.readLine().remove(QStringLiteral("Result="));
     bool converted = false;

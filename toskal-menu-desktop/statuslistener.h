@@ -25,8 +25,12 @@ public:
 
     // Reads the first line of the status file from `file` and converts it:
     // every "Result=" is removed and the rest must be a decimal 32-bit
-    // integer. `text` receives the line after the removal.
+    // integer. `text` receives the line after the removal. A real status line
+    // holds a few dozen bytes: a first line longer than maximumLineLength
+    // does not convert, and no more than maximumLineLength + 1 bytes are read
+    // whatever the file holds.
     static bool readStatusLine(QIODevice* file, int* value, QString* text);
+    static constexpr int maximumLineLength = 4096;
 
 signals:
     void statusChanged(int id);

@@ -1,5 +1,6 @@
 #include "globalsettings.h"
 
+#include "boundedlinereader.h"
 #include "filehelper.h"
 #include "resolutionchangenotifier.h"
 #include "stringutil.h"
@@ -17,14 +18,24 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <limits>
 #include <locale.h>
+#include <unistd.h>
 
 GS* GS::_instance = nullptr;
 
 namespace
 {
+
+// Both files are written by hand or by other programs. Their readers keep to
+// the lines that mean something and to a length no real line comes near (a
+// label and a full-length path; any number), so a damaged file of any size
+// costs no more than about a megabyte of reading and a few KiB of memory.
+const int configLineCount = 124;
+const int maximumConfigLineLength = 8192;
+const int userSettingsLineCount = 11;
+const int maximumUserSettingsLineLength = 1024;
 
 // The file always uses "." as its decimal point. The application object hands
 // the environment's locale to the C library, so plain atof() would stop at the
@@ -83,15 +94,21 @@ GS* GS::load(QString path)
     qDebug() << "Loading global settings from" << path;
     auto* gs = new GS();
 
-    std::ifstream file(path.toUtf8().constData());
-    if (!file.is_open() || file.fail()) {
+    // Opened as a plain input stream opens: a folder opens too and reads as
+    // an empty file.
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         delete gs;
         return nullptr;
     }
 
-    std::string line;
-    for (int index = 0; std::getline(file, line); ++index) {
-        const std::string value = valueTextOf(line);
+    BoundedLineReader reader(&file, configLineCount, maximumConfigLineLength);
+    QByteArray line;
+    for (int index = 0; reader.readLine(&line); ++index) {
+        const std::string value = valueTextOf(line.toStdString());
         const double number = numberOf(value);
         const std::int32_t integer = int32Of(number);
         const bool notZero = number != 0.0; // NaN counts as not zero
@@ -259,9 +276,12 @@ void GS::loadUserSettings()
 
     QFile file(QString::fromStdString(userIniPath));
     if (file.open(QIODevice::ReadOnly)) {
-        QTextStream in(&file);
-        for (int index = 0; !in.atEnd(); ++index) {
-            const QString line = in.readLine();
+        BoundedLineReader reader(&file, userSettingsLineCount, maximumUserSettingsLineLength);
+        QByteArray bytes;
+        for (int index = 0; reader.readLine(&bytes); ++index) {
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            const QString line = QString::fromUtf8(bytes);
             // clang-format off
             switch (index) {
             case 0: inputMode = line.toInt(nullptr, 10); break;

@@ -138,6 +138,11 @@ private slots:
                               "Result=-2\n",    "garbage\n"}
             << QList<int>{-2};
         QTest::newRow("every Result= is removed") << QByteArrayList{"Result=Result=8\n"} << QList<int>{8};
+        // A first line holds up to 4 KiB; a longer one does not convert.
+        QTest::newRow("first line longer than 4 KiB is passed over")
+            << QByteArrayList{"Result=" + QByteArray(4096 - 8, '0') + "66\n",
+                              "Result=" + QByteArray(4096 - 8, '0') + "5\nResult=3\n"}
+            << QList<int>{5};
     }
 
     void notifications()

@@ -310,6 +310,28 @@ private slots:
                     QLatin1Char('\r');
         }
         QTest::newRow("CRLF endings") << joined(shipped, "\r\n") << withCarriageReturns;
+
+        // A damaged file: a line holds up to 8 KiB (a label and any path);
+        // a longer one reads as an empty line, the lines after it as usual.
+        QList<QByteArray> longest = shipped;
+        const QByteArray longPath = "/" + QByteArray(8192 - 5, 'p');
+        longest[16] = "ac = " + longPath;
+        FieldMap longestChanges = emptyTexts;
+        longestChanges.insert(QStringLiteral("acConfPath"), QString::fromLatin1(longPath));
+        QTest::newRow("line of 8 KiB still read") << joined(longest) << longestChanges;
+        QList<QByteArray> tooLong = shipped;
+        tooLong[16] = "ac = " + longPath + "p";
+        tooLong[5] = "int5 = " + QByteArray(9000, '7');
+        FieldMap tooLongChanges = emptyTexts;
+        tooLongChanges.insert(QStringLiteral("acConfPath"), QString());
+        tooLongChanges.insert(QStringLiteral("confInt5"), QStringLiteral("0"));
+        QTest::newRow("longer line reads as empty") << joined(tooLong) << tooLongChanges;
+        // Past the bytes 124 such lines can hold, the file seems to end.
+        QTest::newRow("line without end")
+            << QByteArray(joined(shipped.mid(0, 12)) + "int12 = " + QByteArray(4 << 20, '7'))
+            << FieldMap{{"confInt12", "0"}};
+        QTest::newRow("long line after the last one")
+            << QByteArray(joined(shipped) + QByteArray(4 << 20, '#')) << emptyTexts;
     }
     void wholeFiles()
     {

@@ -115,6 +115,16 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << UserValues{0, 0, true, 1, 0, defaultReals};
         QTest::newRow("later lines ignored")
             << QByteArray(defaultsFile + "\n5\n6\n7") << UserValues{0, 0, true, 1, 0, defaultReals};
+        // A line of a damaged file longer than any number is not a number;
+        // the lines around it read as usual, up to 1 KiB each.
+        const QByteArray padded = QByteArray(1022, ' ') + "5";
+        QTest::newRow("line of 1 KiB still read")
+            << QByteArray("1\n" + padded + "\n0") << UserValues{1, 5, false, 1, 0, defaultReals};
+        QTest::newRow("longer line reads as 0") << QByteArray("1\n" + QByteArray(1025, '7') + "\n0\n3\n2")
+                                                << UserValues{1, 0, false, 3, 2, defaultReals};
+        // Past the bytes eleven such lines can hold, the file seems to end.
+        QTest::newRow("line without end") << QByteArray("1\n4\n0\n2\n" + QByteArray(4 << 20, '7'))
+                                          << UserValues{1, 4, false, 2, 0, defaultReals};
     }
     void load()
     {
