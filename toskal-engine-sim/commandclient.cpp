@@ -18,6 +18,7 @@ namespace
 {
 
 const int retryMs = 50;
+const int maximumAnswerLength = 4096;
 
 class Descriptor
 {
@@ -144,6 +145,10 @@ CommandClient::Result CommandClient::send(const QString& command, int timeoutMs)
                 return Answered;
             }
         }
+        // No answer is this long: a line that never ends is dropped rather
+        // than kept growing until the time is up.
+        if (received.size() > maximumAnswerLength)
+            received.clear();
         const qint64 left = timeLeft();
         if (left == 0) {
             lastDetail = QStringLiteral("the engine did not answer");

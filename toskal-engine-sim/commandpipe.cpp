@@ -112,17 +112,24 @@ void CommandPipe::checkPipes()
 
 void CommandPipe::readRequests()
 {
+    // A writer that never stops must neither keep this loop going nor make
+    // the unfinished line grow: one activation takes at most what the pipe
+    // holds at a time, and the notifier calls again for the rest.
     char buffer[512];
-    for (;;) {
+    for (qint64 taken = 0; taken < maximumBytesPerActivation;) {
         const ssize_t n = ::read(commandFd, buffer, sizeof buffer);
-        if (n > 0) {
-            pending.append(buffer, int(n));
-            continue;
-        }
         if (n < 0 && errno == EINTR)
             continue;
-        break;
+        if (n <= 0)
+            break;
+        taken += n;
+        pending.append(buffer, int(n));
+        takeRequests();
     }
+}
+
+void CommandPipe::takeRequests()
+{
     int end;
     while ((end = pending.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(pending.left(end)).trimmed();
@@ -135,8 +142,8 @@ void CommandPipe::readRequests()
         else
             emit commandReceived(line.left(space), line.mid(space + 1).trimmed());
     }
-    // A writer that never ends its line must not make this grow without bound.
-    if (pending.size() > 4096)
+    // No request is this long: a line that never ends is dropped.
+    if (pending.size() > maximumRequestLength)
         pending.clear();
 }
 

@@ -34,8 +34,12 @@ private slots:
     void checkPipes();
 
 private:
+    void takeRequests();
     void closePipes();
     static bool isPipeOpenAt(int fd, const QString& path);
+
+    static constexpr int maximumRequestLength = 4096;
+    static constexpr qint64 maximumBytesPerActivation = 65536;
 
     QString commandPath;
     QString replyPath;

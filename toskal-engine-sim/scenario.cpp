@@ -8,6 +8,7 @@
 
 const char* const Scenario::environmentVariable = "TOSKAL_SIM_SCENARIO";
 const char* const Scenario::fileName = "sim-scenario";
+const qint64 Scenario::maximumScriptBytes = 65536;
 
 namespace
 {
@@ -151,7 +152,8 @@ Scenario Scenario::load(const QString& workingDirectory)
 {
     QFile file(QDir(workingDirectory).filePath(QLatin1String(fileName)));
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Scenario scenario = parse(QString::fromUtf8(file.readAll()));
+        // A script is a few lines; a file of any size costs no more than this.
+        Scenario scenario = parse(QString::fromUtf8(file.read(maximumScriptBytes)));
         scenario.source = file.fileName();
         return scenario;
     }

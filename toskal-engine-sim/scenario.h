@@ -28,6 +28,8 @@ public:
 
     static const char* const environmentVariable;
     static const char* const fileName;
+    // Only the start of a longer file is read.
+    static const qint64 maximumScriptBytes;
 
     static Scenario parse(const QString& text);
     // The file in workingDirectory when it exists, else the environment.
