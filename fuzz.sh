@@ -31,10 +31,15 @@ export TMPDIR="$PWD/build-fuzz/tmp"
 export HOME="$PWD/build-fuzz/home"
 mkdir -p "$TMPDIR" "$HOME/Documents" build-fuzz/findings
 
+# Inputs reach past the bounds of the readers that stop reading at one: the
+# status line (4 KiB), the user settings (11 lines of 1 KiB) and the
+# configuration (124 lines of 8 KiB).
+declare -A max_len=([configfile]=2097152 [usersettings]=32768 [statusline]=16384 [engineoutput]=8192)
+
 for target in "${targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$target"
     echo "== fuzz_$target: $seconds s"
     "build-fuzz/fuzz_$target" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$target]:-8192}" \
         -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1
 done

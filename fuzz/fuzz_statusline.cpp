@@ -29,5 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     if (converted && !decimal.match(text.trimmed()).hasMatch())
         std::abort();
+    // Whatever the file holds, no more than its first line's bound is read.
+    if (file.pos() > StatusListener::maximumLineLength + 1)
+        std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "sdkhelper.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QtTest>
 
 // What the engine prints, split into the pieces the supervisor logs: every
@@ -40,6 +41,31 @@ private slots:
         QVERIFY(engine.open(QIODevice::ReadOnly));
         QCOMPARE(SdkHelper::engineOutputLines(&engine), pieces);
         QVERIFY(engine.atEnd());
+    }
+
+    // An engine that prints one line without end, far longer than the log
+    // window keeps: each notification takes no more than the pipe held, so
+    // nothing of the line piles up before it is logged.
+    void endlessLineComesInBoundedPieces()
+    {
+        const qint64 length = qint64(64) << 20;
+        QProcess engine;
+        qint64 received = 0;
+        int largest = 0;
+        connect(&engine, &QProcess::readyReadStandardOutput, this, [&] {
+            for (const QString& piece : SdkHelper::engineOutputLines(&engine)) {
+                received += piece.size();
+                largest = qMax(largest, piece.size());
+            }
+        });
+        engine.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/zero | tr '\\0' 7").arg(length)});
+        QVERIFY(engine.waitForStarted(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(received, length, 120000);
+        // A pipe holds 64 KiB unless it was made larger; 1 MiB is the most
+        // the system allows without privileges.
+        QVERIFY2(largest <= (1 << 20), qPrintable(QString::number(largest)));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), QProcess::NotRunning, 30000);
     }
 };
 

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include <cstring>
+
 namespace
 {
 

@@ -314,7 +314,7 @@ private slots:
         // A damaged file: a line holds up to 8 KiB (a label and any path);
         // a longer one reads as an empty line, the lines after it as usual.
         QList<QByteArray> longest = shipped;
-        const QByteArray longPath = "/" + QByteArray(8192 - 5, 'p');
+        const QByteArray longPath = "/" + QByteArray(8192 - 6, 'p');
         longest[16] = "ac = " + longPath;
         FieldMap longestChanges = emptyTexts;
         longestChanges.insert(QStringLiteral("acConfPath"), QString::fromLatin1(longPath));
