@@ -10,6 +10,9 @@ TOSKAL_PACKAGES=(
     libglib2.0-dev libglib2.0-bin
     desktop-file-utils dex
     imagemagick
+    libkf5notifications-dev
+    dbus-daemon libsm-dev libice-dev
+    qtwayland5 weston twm
 )
 
 toskal_install_deps() {

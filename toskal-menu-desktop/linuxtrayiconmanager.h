@@ -2,9 +2,13 @@
 #define LINUXTRAYICONMANAGER_H
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 
-// Notification sink for desktops that offer no tray. The controller only
-// tests for it; no desktop of this build provides one.
+// Notifications through the desktop's notification service
+// (org.freedesktop.Notifications on the session bus), which every desktop
+// offers whether or not it has a tray. A click on a notification is reported
+// as a click on the tray icon would be: the window comes up.
 class LinuxTrayIconManager : public QObject
 {
     Q_OBJECT
@@ -13,11 +17,22 @@ public:
 
     void showWindow();
     void quitWindow();
+    // Title and text as UTF-8; shown with the information icon for 5 s.
     void createNotification(char* title, char* text);
+
+    // Whether a notification service runs, or would be started by the bus.
+    bool canNotify() const;
 
 signals:
     void trayIconClicked();
     void trayIconQuit();
+
+private slots:
+    void onActionInvoked(uint id, const QString& action);
+
+private:
+    QSet<uint> shown;
+    bool listening = false;
 };
 
 #endif // LINUXTRAYICONMANAGER_H

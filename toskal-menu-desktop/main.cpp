@@ -7,6 +7,7 @@
 #include "macmanager.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "platform/autostart.h"
 #include "platform/session.h"
 #include "runguard.h"
 #include "sdkhelper.h"
@@ -18,8 +19,11 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -42,6 +46,30 @@ QString startedPath(const char* argv0)
     }
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return running.isEmpty() ? path : running;
+}
+
+// Set while the event loop runs.
+std::atomic<bool> eventLoopRunning{false};
+
+// The toolkit ends the process with exit() when it loses the connection to
+// the display (the X server or the Wayland compositor went away, as at the
+// end of a session that ends its programs that way): the event loop never
+// returns then. The same orderly exit as the Exit menu runs on the way out.
+void exitInOrderOnDisplayLoss()
+{
+    if (!eventLoopRunning.exchange(false) || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    if (MainWindow* window = mainWindow.load()) {
+        qDebug() << "The connection to the display is lost";
+        window->exitApp();
+    }
+}
+
+// Whether the login item started the program: it is to start hidden.
+bool startedHidden(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(platform::Autostart::hiddenStartArgument);
 }
 
 } // namespace
@@ -80,6 +108,10 @@ int main(int argc, char** argv)
     // The application ends only through its own exit (tray menu, window menu,
     // dock), never because its last visible window went away.
     QApplication::setQuitOnLastWindowClosed(false);
+    // At the end of the session the toolkit would otherwise close every
+    // window itself and, as the window only hides on a close, cancel the
+    // logout. The session's end is answered by the application's own exit.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
 
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
     QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
@@ -113,7 +145,8 @@ int main(int argc, char** argv)
         FileHelper::cleanWorkingDirectory();
 
         // Never deleted: it lives as long as the process.
-        mainWindow = new MainWindow(openText, exitText, versionText);
+        mainWindow =
+            new MainWindow(openText, exitText, versionText, startedHidden(QCoreApplication::arguments()));
 
         MacManager::showDockIcon();
         setupDockClickHandler();
@@ -126,7 +159,10 @@ int main(int argc, char** argv)
         SdkHelper* engine = SdkHelper::instance(nullptr);
         AfterFirstFrame::run(mainWindow.load(), engineStartLimitMs, [engine] { engine->startToskal(); });
 
+        eventLoopRunning = true;
+        std::atexit(exitInOrderOnDisplayLoss);
         result = QApplication::exec();
+        eventLoopRunning = false;
 
         // The controller lives as long as the process, and so does what it
         // owns (the engine keeps running after the application ends). Its

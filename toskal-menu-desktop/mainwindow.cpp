@@ -11,6 +11,7 @@
 #include "resolutionchangenotifier.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "trayicon.h"
 #include "workerthread.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ bool isWindows8OrLater()
 
 } // namespace
 
-MainWindow::MainWindow(QString, QString exitText, QString versionText)
+MainWindow::MainWindow(QString, QString exitText, QString versionText, bool startHidden)
     : QQuickView(static_cast<QWindow*>(nullptr))
     , logRelay(std::make_unique<LogRelay>())
     // The programs asked for while the window builds itself start once it
@@ -72,20 +73,23 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
 
     messageTitle = QStringLiteral("Toskal");
-    linuxTrayIconManager = nullptr;
+    // The desktop's notification service: reached with or without a tray.
+    linuxTrayIconManager = new LinuxTrayIconManager();
+    linuxTrayIconManager->setParent(this);
+    connect(linuxTrayIconManager, SIGNAL(trayIconClicked()), this, SLOT(showWindow()));
+    connect(linuxTrayIconManager, SIGNAL(trayIconQuit()), this, SLOT(exitApp()));
 
     isUnity = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower() == QLatin1String("unity");
 
     if (!isUnity) {
-        trayIcon = new QSystemTrayIcon(this);
-        trayIcon->setIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")));
-        trayIcon->show();
-
         trayIconMenu = new QMenu();
         auto* trayExitAction = new QAction(exitText, this);
         connect(trayExitAction, SIGNAL(triggered()), this, SLOT(exitApp()));
         trayIconMenu->addAction(trayExitAction);
-        trayIcon->setContextMenu(trayIconMenu);
+
+        trayIcon =
+            new TrayIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")), messageTitle, trayIconMenu, this);
+        trayIcon->show();
 
         connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
                 SLOT(onTrayIconClicked(QSystemTrayIcon::ActivationReason)));
@@ -121,7 +125,9 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, windowWidget);
     layout->addWidget(container, 0, Qt::Alignment());
     windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
-    windowWidget->show();
+    keptHidden = startHidden;
+    if (!startHidden)
+        windowWidget->show();
 
     createActions();
     menuBar = new QMenuBar(nullptr);
@@ -131,6 +137,10 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
     // is shown and laid out now, so the size that is fixed includes it.
     menuBar->show();
     layout->activate();
+    // A shown window has taken the size of its contents; a hidden one is
+    // given it now.
+    if (!windowWidget->isVisible())
+        windowWidget->adjustSize();
     windowWidget->setFixedSize(windowWidget->size());
 
     connect(windowWidget, SIGNAL(closeWindow(QCloseEvent*)), this, SLOT(onClosing()));
@@ -147,7 +157,12 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText)
 
     connect(ResolutionChangeNotifier::instance(), SIGNAL(resolutionChanged(int, int)), this,
             SLOT(onResolutionChanged(int, int)));
-    isWindowVisible = true;
+    isWindowVisible = !startHidden;
+    if (startHidden && !hasTray()) {
+        // Without a tray the window must stay within reach: minimised.
+        qDebug() << "Started hidden without a tray: the window starts minimised";
+        windowWidget->showMinimized();
+    }
 
     connect(StatusListener::instance(), SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
     connect(sdkHelper, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
@@ -227,7 +242,8 @@ void MainWindow::onStatusChanged(int id)
         showMessage(tr("Toskal not calibrated. Please Calibrate!"));
     if (QQuickItem* root = rootObject())
         root->setProperty("status", id);
-    showWindow();
+    if (!keptHidden)
+        showWindow();
     sdkHelper->resetLastAction();
 }
 
@@ -245,13 +261,14 @@ void MainWindow::slotAppQuitting()
 
 void MainWindow::showMessage(QString text)
 {
-    if (!isUnity) {
-        if (trayIcon)
-            trayIcon->showMessage(messageTitle, text, QSystemTrayIcon::Information, 5000);
-    } else if (linuxTrayIconManager) {
+    // The desktop's notification service where it has one; otherwise the
+    // balloon of a tray that draws its own.
+    if (linuxTrayIconManager && linuxTrayIconManager->canNotify()) {
         QByteArray title = messageTitle.toUtf8();
         QByteArray body = text.toUtf8();
         linuxTrayIconManager->createNotification(title.data(), body.data());
+    } else if (!isUnity && trayIcon) {
+        trayIcon->showBalloon(messageTitle, text, 5000);
     }
 }
 
@@ -263,8 +280,14 @@ void MainWindow::hideMessage()
     }
 }
 
+bool MainWindow::hasTray() const
+{
+    return !isUnity && trayIcon && trayIcon->isInTray();
+}
+
 void MainWindow::showWindow()
 {
+    keptHidden = false;
     show();
 }
 
@@ -276,6 +299,9 @@ void MainWindow::hideWindow()
 void MainWindow::show()
 {
     isWindowVisible = true;
+    // A window minimised for want of a tray comes back the same way.
+    if (windowWidget->isMinimized())
+        windowWidget->showNormal();
     windowWidget->show();
 }
 
@@ -289,14 +315,27 @@ void MainWindow::onClosing()
 {
     if (isQuitting)
         return;
-    hide();
+    // Hidden, a window could only come back through a tray: without one it
+    // is minimised instead.
+    const bool tray = hasTray();
+    if (tray) {
+        hide();
+    } else {
+        qDebug() << "No tray: the window is minimised instead of hidden";
+        isWindowVisible = false;
+        windowWidget->showMinimized();
+    }
     if (!backgroundMessageShown) {
         const QString productType = QSysInfo::productType();
         qDebug() << productType;
         // Older toolkits name the system "osx", newer ones "macos".
         const bool isMac = productType == QLatin1String("osx") || productType == QLatin1String("macos");
-        showMessage(tr("Running in background, you can open and quit the window from the ") +
-                    (isMac ? tr("menubar.") : tr("icon-tray.")));
+        if (tray)
+            showMessage(tr("Running in background, you can open and quit the window from the ") +
+                        (isMac ? tr("menubar.") : tr("icon-tray.")));
+        else
+            showMessage(tr("Running in background, you can open the window again from the task bar or by "
+                           "starting Toskal again."));
     }
     backgroundMessageShown = true;
 }

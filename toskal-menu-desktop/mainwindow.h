@@ -13,6 +13,7 @@ class LogRelay;
 class MyWidget;
 class ProgramStarter;
 class QAction;
+class TrayIcon;
 class QMenu;
 class QMenuBar;
 class SdkHelper;
@@ -25,8 +26,10 @@ class MainWindow : public QQuickView
     Q_OBJECT
 public:
     // The first argument is not used; exitText labels the tray menu's entry and
-    // versionText is shown in the scene.
-    MainWindow(QString, QString exitText, QString versionText);
+    // versionText is shown in the scene. Started hidden (by the login item),
+    // the window stays out of sight until the user asks for it: only the
+    // tray icon shows, or, without a tray, the minimised window.
+    MainWindow(QString, QString exitText, QString versionText, bool startHidden = false);
     ~MainWindow() override;
 
     void show();
@@ -75,11 +78,13 @@ private slots:
 private:
     void createActions();
     void createMenus();
+    // Whether a tray shows the icon now, so a hidden window can be found again.
+    bool hasTray() const;
 
     bool isUnity = false;
     bool isSinglePointerMode = false;
     SdkHelper* sdkHelper = nullptr;
-    QSystemTrayIcon* trayIcon = nullptr;
+    TrayIcon* trayIcon = nullptr;
     QMenu* trayIconMenu = nullptr;
     LinuxTrayIconManager* linuxTrayIconManager = nullptr;
     QString messageTitle;
@@ -88,6 +93,9 @@ private:
     bool backgroundMessageShown = false;
     bool isQuitting = false;
     bool isWindowVisible = false;
+    // Set by a hidden start until the user first asks for the window: the
+    // engine's status reports do not bring it up before.
+    bool keptHidden = false;
     MyWidget* windowWidget = nullptr;
     QAction* exitAct = nullptr;
     QAction* hideAct = nullptr;

@@ -1,5 +1,7 @@
 #include "xvfbsession.h"
 
+#include "spawn.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,86 +12,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 constexpr int startTimeoutMs = 30000;
-
-// Starts program with its standard streams on /dev/null (inherited
-// descriptors stay open). The child is ended with this process, even when the
-// test dies without cleaning up, so no X server ever outlives its test.
-// Returns the child's id or -1.
-pid_t spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QByteArray& display)
-{
-    // Everything the child needs is prepared before the fork: after it, only
-    // async-signal-safe calls are made.
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.constData()));
-    for (const QByteArray& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-
-    QList<QByteArray> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (!display.isEmpty() && std::strncmp(*entry, "DISPLAY=", 8) == 0)
-            continue;
-        environment.append(QByteArray(*entry));
-    }
-    if (!display.isEmpty())
-        environment.append("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (const QByteArray& entry : environment)
-        envp.push_back(const_cast<char*>(entry.constData()));
-    envp.push_back(nullptr);
-
-    const QByteArray path = QStandardPaths::findExecutable(QString::fromLocal8Bit(program)).toLocal8Bit();
-    if (path.isEmpty())
-        return -1;
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent)
-        ::_exit(127);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-    }
-    ::execve(path.constData(), argv.data(), envp.data());
-    ::_exit(127);
-}
-
-// Ends a child politely, then firmly, and always reaps it.
-void terminate(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    QElapsedTimer timer;
-    timer.start();
-    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (timer.elapsed() > 5000) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            break;
-        }
-        QThread::msleep(10);
-    }
-    pid = -1;
-}
 
 } // namespace
 
@@ -127,10 +55,8 @@ bool XvfbSession::startServer(QSize screen)
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const QByteArray geometry =
         QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
-    xvfbPid = spawn(
-        "Xvfb",
-        {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"},
-        QByteArray());
+    xvfbPid = spawnChild("Xvfb", {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", geometry,
+                                  "-nolisten", "tcp", "-noreset"});
     ::close(fds[1]);
     if (xvfbPid <= 0) {
         ::close(fds[0]);
@@ -138,24 +64,12 @@ bool XvfbSession::startServer(QSize screen)
         return false;
     }
 
-    QByteArray number;
-    QElapsedTimer timer;
-    timer.start();
-    while (!number.endsWith('\n') && timer.elapsed() < startTimeoutMs) {
-        pollfd readable{fds[0], POLLIN, 0};
-        if (::poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[32];
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        number.append(buffer, int(got));
-    }
+    const QByteArray number = readLineFrom(fds[0], startTimeoutMs);
     ::close(fds[0]);
     bool ok = false;
     const int displayNumber = number.trimmed().toInt(&ok);
     if (!ok) {
-        terminate(xvfbPid);
+        endChild(xvfbPid);
         error = QStringLiteral("Xvfb did not report a display");
         return false;
     }
@@ -169,10 +83,10 @@ bool XvfbSession::startTray()
         error = QStringLiteral("trayer is not installed");
         return false;
     }
-    trayPid = spawn("trayer",
-                    {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
-                     "--SetDockType", "true", "--transparent", "false"},
-                    displayName.toLocal8Bit());
+    trayPid = spawnChild("trayer",
+                         {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                          "--SetDockType", "true", "--transparent", "false"},
+                         environment(QProcessEnvironment::systemEnvironment()));
     if (trayPid <= 0) {
         error = QStringLiteral("trayer could not be started");
         return false;
@@ -182,7 +96,7 @@ bool XvfbSession::startTray()
     while (timer.elapsed() < startTimeoutMs) {
         if (trayManagerPresent())
             return true;
-        if (::waitpid(trayPid, nullptr, WNOHANG) == trayPid) {
+        if (childHasEnded(trayPid)) {
             trayPid = -1;
             error = QStringLiteral("trayer ended at start");
             return false;
@@ -190,7 +104,7 @@ bool XvfbSession::startTray()
         QThread::msleep(50);
     }
     error = QStringLiteral("trayer did not take over the tray");
-    terminate(trayPid);
+    endChild(trayPid);
     return false;
 }
 
@@ -341,7 +255,7 @@ int XvfbSession::runTool(const QString& program, const QStringList& arguments, i
 
 void XvfbSession::stop()
 {
-    terminate(trayPid);
-    terminate(xvfbPid);
+    endChild(trayPid);
+    endChild(xvfbPid);
     trayReady = false;
 }

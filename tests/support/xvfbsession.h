@@ -51,6 +51,10 @@ public:
     int runTool(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
                 QByteArray* output = nullptr) const;
 
+    // Starts the tray on a display that has none yet (a panel that comes up
+    // after the programs of the session); true once it owns the tray.
+    bool startTray();
+
     void stop();
 
     struct Window {
@@ -69,7 +73,6 @@ public:
 
 private:
     bool startServer(QSize screen);
-    bool startTray();
     bool trayManagerPresent() const;
 
     pid_t xvfbPid = -1;

@@ -7,6 +7,7 @@
 #include "resolutionchangenotifier.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "trayicon.h"
 #include "xvfbsession.h"
 
 #include <QAction>
@@ -114,7 +115,7 @@ private:
         MyWidget* window = nullptr;
         QQuickItem* root() const { return view->rootObject(); }
         QAction* action(const QString& text) const;
-        QSystemTrayIcon* tray() const { return view->findChild<QSystemTrayIcon*>(); }
+        TrayIcon* tray() const { return view->findChild<TrayIcon*>(); }
     };
 
     Controller create(int inputMode = 0, int pointerMode = 1, int cpuState = 0, bool autoStart = false);
@@ -702,7 +703,7 @@ void TestMainWindow::onlyAPlainTrayClickShowsTheWindow()
     QFETCH(bool, shows);
 
     const Controller controller = create();
-    QSystemTrayIcon* tray = controller.tray();
+    TrayIcon* tray = controller.tray();
     QVERIFY(tray);
     controller.view->hideWindow();
 
@@ -914,7 +915,7 @@ void TestMainWindow::exitEndsTheEventLoopAndLaterClosesDoNothing()
 {
     const Controller controller = create(0, 1, 1);
     QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{"DisableCpuIdleMode.exe"}, waitMs);
-    QSystemTrayIcon* tray = controller.tray();
+    TrayIcon* tray = controller.tray();
     QVERIFY(tray && tray->isVisible());
 
     // Chosen from the tray menu, inside a running event loop, which it ends

@@ -99,8 +99,9 @@ private slots:
                                         {QStringLiteral("--dry-run"), QStringLiteral("--autostart"),
                                          QStringLiteral("--environment"), QStringLiteral("Toskal")},
                                         autostartEnvironment(configHome, empty.path()));
-        QCOMPARE(planned.trimmed(),
-                 QStringLiteral("Executing command: %1").arg(QCoreApplication::applicationFilePath()));
+        QCOMPARE(
+            planned.trimmed(),
+            QStringLiteral("Executing command: %1 --hidden").arg(QCoreApplication::applicationFilePath()));
     }
 
     // The item of an earlier version, named after the program's file name and
@@ -203,14 +204,14 @@ private slots:
     }
 
     // The desktop's autostart reader really starts the program, with the whole
-    // path as one word and no arguments.
+    // path as one word and the hidden-start argument alone.
     void desktopStartsTheLoginItem()
     {
         QTemporaryDir dir;
         const QString program = dir.path() + QStringLiteral("/with blank/Toskal");
         const QString record = dir.path() + QStringLiteral("/started");
         QVERIFY(QDir().mkpath(QFileInfo(program).path()));
-        writeFile(program, "#!/bin/sh\necho \"$# $0\" > '" + record.toUtf8() + "'\n");
+        writeFile(program, "#!/bin/sh\necho \"$# $0 $1\" > '" + record.toUtf8() + "'\n");
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         platform::Autostart autostart(dir.path() + QStringLiteral("/config/autostart"));
@@ -224,7 +225,7 @@ private slots:
                     autostartEnvironment(dir.path() + QStringLiteral("/config"), empty.path()));
         QVERIFY2(!output.contains(QLatin1String("<exit")), qPrintable(output));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(record)).trimmed(),
-                                  QStringLiteral("0 %1").arg(program), 30000);
+                                  QStringLiteral("1 %1 --hidden").arg(program), 30000);
     }
 
     void dockAndWindowCallsChangeNothingVisible()

@@ -25,6 +25,9 @@ public:
         Shown,
         Hidden, // the desktop should start the program without showing it
     };
+    // The argument by which a hidden login item starts the program: an
+    // autostart reader runs the entry's Exec and nothing else.
+    static const QString hiddenStartArgument;
 
     // The login items of the user's session.
     static Autostart ofUser();
@@ -39,7 +42,8 @@ public:
     // Removes the application's login item. Returns whether none is left.
     bool disable(const QString& program);
 
-    // The desktop entry that starts program with no arguments.
+    // The desktop entry that starts program, with hiddenStartArgument for a
+    // hidden start.
     static QByteArray entryFor(const QString& program, Start start);
     // The command line of an entry's Exec key for the given program and
     // arguments, before the escapes every value of the file takes.

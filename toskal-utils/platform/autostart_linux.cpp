@@ -46,6 +46,8 @@ QString Autostart::entryPath() const
     return itemFolder + QLatin1Char('/') + entryName;
 }
 
+const QString Autostart::hiddenStartArgument = QStringLiteral("--hidden");
+
 QString Autostart::commandLineFor(const QStringList& arguments)
 {
     // Each argument is quoted whole, so blanks and the other reserved
@@ -77,7 +79,8 @@ QByteArray Autostart::entryFor(const QString& program, Start start)
     };
     set("Type", QStringLiteral("Application"));
     set("Name", QFileInfo(program).completeBaseName());
-    set("Exec", commandLineFor({program}));
+    set("Exec", commandLineFor(start == Start::Hidden ? QStringList{program, hiddenStartArgument}
+                                                      : QStringList{program}));
     g_key_file_set_boolean(entry.get(), entryGroup, "Terminal", false);
     g_key_file_set_boolean(entry.get(), entryGroup, hiddenStartKey, start == Start::Hidden);
 

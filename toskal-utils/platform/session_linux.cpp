@@ -62,8 +62,10 @@ Session::Session(QObject* parent)
     : QObject(parent)
 {
     installSignalHandlers();
-    // The session manager's quit reaches the application object as a
-    // spontaneous quit event.
+    // The session manager's end of the session reaches the application
+    // object as a quit event: spontaneous where the window system posts it,
+    // sent directly (not spontaneous) by the X11 session management when the
+    // manager tells the program to die.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -107,7 +109,7 @@ void Session::receive(Request request)
 
 bool Session::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && event->spontaneous()) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
         // Never passed on: the toolkit would end the event loop itself.
         receive(Request::Terminate);
         event->ignore();

@@ -1,0 +1,43 @@
+#ifndef SESSIONBUS_H
+#define SESSIONBUS_H
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <sys/types.h>
+
+// A private D-Bus session bus for one test: its own dbus-daemon, with no
+// service activation (nothing answers unless the test itself or the program
+// under test owns the name), ended with the test. connection() is this
+// process's own connection to it, for the desktop services a test plays.
+class SessionBus
+{
+public:
+    SessionBus();
+    ~SessionBus();
+
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    bool isRunning() const { return daemonPid > 0 && !busAddress.isEmpty(); }
+    QString errorString() const { return error; }
+    QString address() const { return busAddress; }
+
+    QDBusConnection connection() const;
+    // base with DBUS_SESSION_BUS_ADDRESS pointing here.
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+
+    // Whether some program owns name on the bus now.
+    bool hasOwner(const QString& name) const;
+
+private:
+    pid_t daemonPid = -1;
+    QString busAddress;
+    QString connectionName;
+    QString configPath;
+    QString error;
+};
+
+#endif // SESSIONBUS_H
