@@ -17,6 +17,10 @@ Bool acceptAnyHost(char*)
     return True;
 }
 
+// The library's own handler ends the process when a client's connection
+// breaks; here the broken connection is closed when its messages are read.
+void ignoreIoError(IceConn) {}
+
 } // namespace
 
 // The protocol library calls plain functions; these find the manager through
@@ -128,6 +132,7 @@ struct XsmpSessionManager::Client {
 XsmpSessionManager::XsmpSessionManager()
 {
     char message[256] = {};
+    IceSetIOErrorHandler(&ignoreIoError);
     if (!SmsInitialize("Toskal tests", "1.0", &Client::newClient, this, &acceptAnyHost, sizeof message,
                        message)) {
         error = QStringLiteral("SmsInitialize: %1").arg(QString::fromLocal8Bit(message));

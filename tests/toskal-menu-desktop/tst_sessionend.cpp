@@ -1,0 +1,113 @@
+#include "applicationrun.h"
+#include "xsmpsessionmanager.h"
+#include "xvfbsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace
+{
+
+const int waitMs = 60000;
+
+} // namespace
+
+// The end of the desktop session, as the built application meets it on an X
+// display: the session manager's logout, the system's termination signal and
+// the display going away. Each runs the application's own exit: the
+// processor idle state is given back and the exit is logged.
+class TestSessionEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sessionEndRunsTheOrderlyExit_data();
+    void sessionEndRunsTheOrderlyExit();
+
+private:
+    int idleModeStarts() const;
+
+    QTemporaryDir standIns;
+    QString record;
+};
+
+void TestSessionEnd::initTestCase()
+{
+    record = standIns.filePath(QStringLiteral("started"));
+    for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
+        QFile script(standIns.filePath(QString::fromLatin1(name)));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + record.toUtf8() + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+}
+
+int TestSessionEnd::idleModeStarts() const
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().count("EnableCpuIdleMode.exe");
+}
+
+void TestSessionEnd::sessionEndRunsTheOrderlyExit_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("session manager logout") << "logout" << 0;
+    QTest::newRow("SIGTERM") << "SIGTERM" << 0;
+    // The toolkit itself ends the process with 1 when its display is gone.
+    QTest::newRow("display lost") << "display" << 1;
+}
+
+void TestSessionEnd::sessionEndRunsTheOrderlyExit()
+{
+    QFETCH(QString, end);
+    QFETCH(int, exitCode);
+    QFile::remove(record);
+    XvfbSession display(XvfbSession::WithTray);
+    QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
+    XsmpSessionManager manager;
+    QVERIFY2(manager.isListening(), qPrintable(manager.errorString()));
+
+    ApplicationRun app(manager.environment(display.environment()));
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    // The saved (default) processor mode is applied at the start.
+    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 1, waitMs);
+    // The program took part in the session; the manager's first save did not
+    // end it.
+    QTRY_COMPARE_WITH_TIMEOUT(manager.registeredClients(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(manager.saveResults(), QList<bool>{true}, waitMs);
+    QVERIFY(app.isRunning());
+
+    if (end == QLatin1String("logout")) {
+        // The session ends: saved with the shutdown ahead, which the program
+        // neither refuses nor answers by hiding its window, then told to die.
+        manager.saveForShutdown();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.saveResults(), (QList<bool>{true, true}), waitMs);
+        QVERIFY(!manager.shutdownCancelled());
+        QVERIFY2(app.isRunning(), qPrintable(app.describe()));
+        QVERIFY2(!app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
+        manager.die();
+    } else if (end == QLatin1String("SIGTERM")) {
+        ::kill(pid_t(app.pid()), SIGTERM);
+    } else {
+        display.stop();
+    }
+    QVERIFY2(app.waitForEnd(), qPrintable(app.describe()));
+    QVERIFY2(app.endedNormallyWith(exitCode), qPrintable(app.describe()));
+    QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
+    QVERIFY2(!app.output().contains("Running in background"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 2, waitMs);
+}
+
+QTEST_GUILESS_MAIN(TestSessionEnd)
+#include "tst_sessionend.moc"
