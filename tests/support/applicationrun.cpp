@@ -9,12 +9,13 @@ QString ApplicationRun::program()
     return qEnvironmentVariable("TOSKAL_BUNDLE_DIR") + QStringLiteral("/Contents/MacOS/Toskal");
 }
 
-ApplicationRun::ApplicationRun(const QProcessEnvironment& environment, const QStringList& arguments)
+ApplicationRun::ApplicationRun(const QProcessEnvironment& environment, const QStringList& arguments,
+                               const QString& starter)
 {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProcessEnvironment(environment);
     connect(&process, &QProcess::readyRead, this, [this] { collected += process.readAll(); });
-    process.start(program(), arguments);
+    process.start(starter, arguments);
     isStarted = process.waitForStarted(30000);
 }
 
@@ -52,8 +53,10 @@ bool ApplicationRun::endedNormallyWith(int code) const
 
 QString ApplicationRun::describe() const
 {
-    return QStringLiteral("exit status %1, code %2\n%3")
+    return QStringLiteral("%1: exit status %2, code %3 (%4)\n%5")
+        .arg(process.program())
         .arg(process.exitStatus())
         .arg(process.exitCode())
+        .arg(process.errorString())
         .arg(QString::fromUtf8(collected.right(8000)));
 }

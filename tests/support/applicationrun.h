@@ -16,7 +16,10 @@ class ApplicationRun : public QObject
 public:
     static QString program();
 
-    explicit ApplicationRun(const QProcessEnvironment& environment, const QStringList& arguments = {});
+    // Starts the application, or starter (a program that starts it, such
+    // as an autostart reader) with arguments.
+    explicit ApplicationRun(const QProcessEnvironment& environment, const QStringList& arguments = {},
+                            const QString& starter = program());
     ~ApplicationRun() override;
 
     bool started() const { return isStarted; }

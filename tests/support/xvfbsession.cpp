@@ -2,7 +2,9 @@
 
 #include "spawn.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -253,8 +255,77 @@ int XvfbSession::runTool(const QString& program, const QStringList& arguments, i
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
+bool XvfbSession::startWindowManager()
+{
+    if (!toolAvailable(QStringLiteral("twm"))) {
+        error = QStringLiteral("twm is not installed");
+        return false;
+    }
+    // Without this, twm waits for the user to place every new window.
+    const QString config = QDir::tempPath() + QStringLiteral("/twmrc-") + displayName.mid(1);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write("RandomPlacement\nUsePPosition \"on\"\n") < 0)
+        return false;
+    file.close();
+    windowManagerPid = spawnChild("twm", {"-f", config.toLocal8Bit()}, environment());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (windowManagerPresent())
+            return true;
+        if (childHasEnded(windowManagerPid)) {
+            windowManagerPid = -1;
+            error = QStringLiteral("twm ended at start");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    error = QStringLiteral("twm did not take over the screen");
+    endChild(windowManagerPid);
+    return false;
+}
+
+bool XvfbSession::windowManagerPresent() const
+{
+    // Only one client may redirect the root window's structure requests:
+    // the window manager.
+    xcb_connection_t* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* refused = xcb_request_check(
+        connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
+    const bool present = refused != nullptr;
+    free(refused);
+    xcb_disconnect(connection);
+    return present;
+}
+
+QString XvfbSession::windowState(const QString& name) const
+{
+    QByteArray ids;
+    if (runTool(QStringLiteral("xdotool"), {"search", "--name", QLatin1Char('^') + name + QLatin1Char('$')},
+                30000, &ids) != 0)
+        return QString();
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QByteArray state;
+        runTool(QStringLiteral("xprop"), {"-id", QString::fromLatin1(id.trimmed()), "WM_STATE"}, 30000,
+                &state);
+        const int at = state.indexOf("window state: ");
+        if (at >= 0)
+            return QString::fromLatin1(state.mid(at + 14).split('\n').first().trimmed());
+    }
+    return QString();
+}
+
 void XvfbSession::stop()
 {
+    endChild(windowManagerPid);
     endChild(trayPid);
     endChild(xvfbPid);
     trayReady = false;

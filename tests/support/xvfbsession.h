@@ -55,6 +55,13 @@ public:
     // after the programs of the session); true once it owns the tray.
     bool startTray();
 
+    // Starts a window manager (twm), which places new windows at once and
+    // iconifies the windows that ask for it; true once it manages the screen.
+    bool startWindowManager();
+    // The state a window manager gave the window named name: "Normal",
+    // "Iconic", or empty when the window is not managed.
+    QString windowState(const QString& name) const;
+
     void stop();
 
     struct Window {
@@ -74,9 +81,11 @@ public:
 private:
     bool startServer(QSize screen);
     bool trayManagerPresent() const;
+    bool windowManagerPresent() const;
 
     pid_t xvfbPid = -1;
     pid_t trayPid = -1;
+    pid_t windowManagerPid = -1;
     bool trayReady = false;
     QString displayName;
     QString error;

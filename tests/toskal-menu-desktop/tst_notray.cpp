@@ -1,0 +1,203 @@
+#include "applicationrun.h"
+#include "notificationserver.h"
+#include "sessionbus.h"
+#include "xvfbsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace
+{
+
+const int waitMs = 60000;
+const QString windowTitle = QStringLiteral("Toskal - QV");
+
+QString workingDirectory()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/Toskal");
+}
+
+} // namespace
+
+// The built application where the desktop has no tray (a window manager,
+// a notification service, no tray of any kind), and as the login item
+// starts it: hidden, with only its icon in the tray, or minimised where
+// there is none. A second start by hand always brings the window up.
+class TestNoTray : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void withoutTrayTheWindowStaysWithinReach();
+    void loginItemStartsHidden_data();
+    void loginItemStartsHidden();
+
+private:
+    static quint32 clientWindow(const XvfbSession& display);
+    static bool iconInTray(const XvfbSession& display);
+    static bool windowViewable(const XvfbSession& display);
+    // A start by hand while the application runs: the running one is asked to
+    // show its window; the new one says so in a box and ends.
+    static void startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment);
+};
+
+void TestNoTray::initTestCase()
+{
+    for (const char* tool : {"xdotool", "xprop", "xwininfo", "dex", "twm"})
+        QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
+}
+
+quint32 TestNoTray::clientWindow(const XvfbSession& display)
+{
+    QByteArray ids;
+    display.runTool(QStringLiteral("xdotool"),
+                    {"search", "--name", QLatin1Char('^') + windowTitle + QLatin1Char('$')}, waitMs, &ids);
+    return ids.split('\n').first().trimmed().toUInt();
+}
+
+bool TestNoTray::iconInTray(const XvfbSession& display)
+{
+    for (const XvfbSession::Window& panel : display.topLevelWindows()) {
+        if (panel.name != QLatin1String("panel"))
+            continue;
+        QByteArray tree;
+        display.runTool(QStringLiteral("xwininfo"), {"-tree", "-id", QString::number(panel.id)}, waitMs,
+                        &tree);
+        if (tree.contains("\"Toskal\""))
+            return true;
+    }
+    return false;
+}
+
+bool TestNoTray::windowViewable(const XvfbSession& display)
+{
+    for (const XvfbSession::Window& window : display.topLevelWindows()) {
+        if (window.viewable && window.name == windowTitle)
+            return true;
+    }
+    return false;
+}
+
+void TestNoTray::startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment)
+{
+    ApplicationRun second(environment);
+    QVERIFY(second.started());
+    bool answered = false;
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+        display.runTool(QStringLiteral("xdotool"),
+                        {"search", "--sync", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync",
+                         "%1", "key", "Return"},
+                        waitMs);
+        answered = second.waitForEnd(3000);
+    }
+    QVERIFY2(answered, qPrintable(second.describe()));
+    QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
+    QVERIFY(second.output().contains("already running") || !second.output().contains("Run Toskal"));
+}
+
+void TestNoTray::withoutTrayTheWindowStaysWithinReach()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.startWindowManager(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    NotificationServer notifications(bus.connection());
+    QVERIFY(notifications.isRegistered());
+    const QProcessEnvironment environment = bus.environment(display.environment());
+
+    ApplicationRun app(environment);
+    QVERIFY(app.started());
+    // Without a calibration: the notification reaches the service.
+    const QString notCalibrated = QStringLiteral("Toskal not calibrated. Please Calibrate!");
+    QTRY_VERIFY2_WITH_TIMEOUT(notifications.bodies().contains(notCalibrated), qPrintable(app.describe()),
+                              waitMs);
+    QCOMPARE(notifications.received().first().summary, QStringLiteral("Toskal"));
+    QCOMPARE(notifications.received().first().appIcon, QStringLiteral("dialog-information"));
+    QCOMPARE(notifications.received().first().expireTimeout, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+
+    // Closed, the window is minimised, never hidden, and says how to come
+    // back.
+    QVERIFY(display.requestClose(clientWindow(display)));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(notifications.bodies().contains(QStringLiteral(
+                                 "Running in background, you can open the window again from the task bar or "
+                                 "by starting Toskal again.")),
+                             waitMs);
+    QVERIFY(app.isRunning());
+
+    startAgainByHand(display, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+}
+
+void TestNoTray::loginItemStartsHidden_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void TestNoTray::loginItemStartsHidden()
+{
+    QFETCH(bool, withTray);
+    XvfbSession display(withTray ? XvfbSession::WithTray : XvfbSession::NoTray);
+    QVERIFY2(withTray ? display.hasTray() : display.startWindowManager(), qPrintable(display.errorString()));
+    QTemporaryDir noSystemEntries;
+    QProcessEnvironment environment = display.environment();
+    // Only the user's own autostart folder counts.
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), noSystemEntries.path());
+
+    // With autostart saved on, a start by hand registers the login item.
+    QVERIFY(QDir().mkpath(workingDirectory()));
+    QFile userSettings(workingDirectory() + QStringLiteral("/user.ini"));
+    QVERIFY(userSettings.open(QIODevice::WriteOnly));
+    userSettings.write("0\n0\n1\n1\n0\n1\n1\n0\n0\n1\n1");
+    userSettings.close();
+    {
+        ApplicationRun byHand(environment);
+        QVERIFY2(byHand.waitForOutput("Run Toskal"), qPrintable(byHand.describe()));
+        QVERIFY(byHand.output().contains("Set Autostart"));
+    }
+
+    // The next login: the desktop's autostart reader reads the item; the
+    // command it runs is run here, in the session's environment.
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral("dex"), {"--dry-run", "--autostart", "--environment", "Toskal"});
+    QVERIFY(reader.waitForFinished(waitMs));
+    const QString planned = QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError());
+    const QString prefix = QStringLiteral("Executing command: ");
+    QVERIFY2(planned.trimmed().startsWith(prefix), qPrintable(planned));
+    const QStringList command = QProcess::splitCommand(planned.trimmed().mid(prefix.size()));
+    QCOMPARE(command, (QStringList{ApplicationRun::program(), QStringLiteral("--hidden")}));
+    ApplicationRun login(environment, command.mid(1));
+    QVERIFY(login.started());
+    QVERIFY2(login.waitForOutput("status -6 ("), qPrintable(login.describe()));
+
+    // The engine's report did not bring the window up.
+    if (withTray) {
+        QTRY_VERIFY_WITH_TIMEOUT(iconInTray(display), waitMs);
+        QVERIFY(!windowViewable(display));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
+    }
+
+    // A start by hand opens it.
+    startAgainByHand(display, environment);
+    if (withTray)
+        QTRY_VERIFY_WITH_TIMEOUT(windowViewable(display), waitMs);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+
+    ::kill(pid_t(login.pid()), SIGTERM);
+    QVERIFY2(login.waitForEnd(), qPrintable(login.describe()));
+    QVERIFY(login.output().contains("Quit Toskal clicked"));
+}
+
+QTEST_GUILESS_MAIN(TestNoTray)
+#include "tst_notray.moc"
