@@ -2,6 +2,7 @@
 #include "xvfbsession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -28,6 +29,7 @@ class TestTray : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void trayIconShowsTheWindowNotifiesAndEnds_data();
     void trayIconShowsTheWindowNotifiesAndEnds();
 
 private:
@@ -45,9 +47,8 @@ private:
 void TestTray::initTestCase()
 {
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    display = std::make_unique<XvfbSession>(XvfbSession::WithTray);
-    if (!display->hasTray() || !XvfbSession::toolAvailable(QStringLiteral("xdotool")))
-        QSKIP(qPrintable(QStringLiteral("needs Xvfb, a tray host and xdotool: ") + display->errorString()));
+    for (const char* tool : {"Xvfb", "trayer", "xdotool"})
+        QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
 }
 
 void TestTray::cleanup()
@@ -60,6 +61,7 @@ void TestTray::cleanup()
         }
     }
     app.reset();
+    display.reset();
     // The engine ends with the application; collect it.
     QTRY_VERIFY2_WITH_TIMEOUT(
         [] {
@@ -119,8 +121,21 @@ QString TestTray::describe() const
     return QString::fromUtf8(output.right(6000));
 }
 
+void TestTray::trayIconShowsTheWindowNotifiesAndEnds_data()
+{
+    QTest::addColumn<int>("trayDelayMs");
+    QTest::newRow("tray before the start") << 0;
+    // At login the panel often comes up after the programs of the session.
+    QTest::newRow("tray 3 s after the start") << 3000;
+}
+
 void TestTray::trayIconShowsTheWindowNotifiesAndEnds()
 {
+    QFETCH(int, trayDelayMs);
+    display = std::make_unique<XvfbSession>(trayDelayMs == 0 ? XvfbSession::WithTray : XvfbSession::NoTray);
+    QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     app = std::make_unique<QProcess>();
     app->setProcessChannelMode(QProcess::MergedChannels);
     connect(app.get(), &QProcess::readyRead, this, [this] { output += app->readAll(); });
@@ -129,19 +144,27 @@ void TestTray::trayIconShowsTheWindowNotifiesAndEnds()
                QStringList());
     QVERIFY(app->waitForStarted(waitMs));
     QVERIFY2(waitForOutput("Run Toskal"), qPrintable(describe()));
+    if (!display->hasTray()) {
+        QVERIFY(QTest::qWaitFor([&] { return sinceStart.elapsed() >= trayDelayMs; }, trayDelayMs + waitMs));
+        QVERIFY2(display->startTray(), qPrintable(display->errorString()));
+    }
 
     // The icon finds its home in the tray.
     QRect icon;
     QVERIFY2(QTest::qWaitFor([&] { return !(icon = trayIcon()).isEmpty(); }, waitMs), qPrintable(describe()));
 
     // Without a calibration the engine reports -6: a notification beside
-    // the tray, over the window that stays open.
+    // the tray, over the window that stays open. (Reported before a later
+    // tray came up, it had nowhere to show: this desktop has no notification
+    // service either.)
     QVERIFY2(waitForOutput("status -6 ("), qPrintable(describe()));
-    QVERIFY2(QTest::qWaitFor([&] { return !shown(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
-             qPrintable(describe()));
-    const QRect balloon = shown(QStringLiteral("Toskal")).first().geometry;
-    QVERIFY(balloon.center().x() > 640 && balloon.center().y() > 400);
-    QCOMPARE(shown(QStringLiteral("Toskal - QV")).size(), 1);
+    if (trayDelayMs == 0) {
+        QVERIFY2(QTest::qWaitFor([&] { return !shown(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+                 qPrintable(describe()));
+        const QRect balloon = shown(QStringLiteral("Toskal")).first().geometry;
+        QVERIFY(balloon.center().x() > 640 && balloon.center().y() > 400);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("Toskal - QV")).size(), 1, waitMs);
 
     // Closed by its close button: hidden, still running.
     QVERIFY(display->requestClose(shown(QStringLiteral("Toskal - QV")).first().id));
