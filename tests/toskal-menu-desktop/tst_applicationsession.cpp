@@ -121,7 +121,7 @@ private slots:
             QDir(autostartFolder()).entryList({QStringLiteral("*.desktop")}, QDir::Files);
         QCOMPARE(entries.size(), 1);
         QVERIFY(readFile(autostartFolder() + QLatin1Char('/') + entries.first())
-                    .contains("\nExec=\"" + program.toUtf8() + "\" --hidden\n"));
+                    .contains("\nExec=\"" + program.toUtf8() + "\" \"--hidden\"\n"));
         QCOMPARE(readFile(workingDirectory() + QStringLiteral("/user.ini")),
                  QByteArray("0\n0\n1\n1\n0\n1\n1\n0\n0\n1\n1"));
         // The saved processor mode is applied at start.
