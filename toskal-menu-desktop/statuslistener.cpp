@@ -31,6 +31,7 @@ StatusListener* StatusListener::instance()
 
 StatusListener::StatusListener()
     : QObject(nullptr)
+    , fileChanges(!qEnvironmentVariableIsSet("TOSKAL_STATUS_POLL_ONLY"))
 {
     // A status left behind by an earlier engine must not be taken for the new one's.
     QFile::remove(statusFilePath());
@@ -93,10 +94,14 @@ void StatusListener::readStatusFile()
 {
     PollingLoopScope scope(loop);
     qDebug() << "start reading status file";
+    // The file was removed before this loop began; what happened to it
+    // earlier does not count.
+    fileChanges.forget();
     while (listening) {
         // A stop cuts the sleep short, and the file is still read once more:
-        // the last code an ended engine wrote counts for the reset.
-        loop.sleep(300);
+        // the last code an ended engine wrote counts for the reset. A change
+        // of the file cuts it short too.
+        fileChanges.wait(loop, statusFilePath(), 300);
         QFile file(statusFilePath());
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QString text;

@@ -2,6 +2,7 @@
 #define STATUSLISTENER_H
 
 #include "enginestatus.h"
+#include "filechangewaiter.h"
 #include "pollingloopcontrol.h"
 
 #include <QObject>
@@ -12,7 +13,10 @@
 class QIODevice;
 
 // Polls the engine's status file every 300 ms on a worker thread and signals
-// every new status code.
+// every new status code. The wait between polls ends early when the file is
+// written or replaced, so a new code is read at once; setting the environment
+// variable TOSKAL_STATUS_POLL_ONLY (read when the listener is made) leaves
+// only the polling.
 class StatusListener : public QObject
 {
     Q_OBJECT
@@ -47,6 +51,8 @@ private:
     std::atomic<int> status{EngineStatus::Unknown};
     // Wakes the polling loop for a stop and tells when it has returned.
     PollingLoopControl loop;
+    // Used by the polling loop only.
+    FileChangeWaiter fileChanges;
 
     static StatusListener* _instance;
 };

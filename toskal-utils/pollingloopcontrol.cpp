@@ -2,7 +2,19 @@
 
 #include "workerthread.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+PollingLoopControl::~PollingLoopControl()
+{
+    if (stopFd >= 0)
+        ::close(stopFd);
+}
 
 void PollingLoopControl::start(QObject* receiver, const char* slot, int arg)
 {
@@ -19,6 +31,43 @@ void PollingLoopControl::sleep(int ms)
 {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+}
+
+bool PollingLoopControl::sleepUntilReadable(int ms, int fd)
+{
+    int wake = -1;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (stopping)
+            return false;
+        if (stopFd < 0)
+            stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stopFd < 0) {
+            changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+            return false;
+        }
+        wake = stopFd;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    auto msLeft = [deadline] {
+        return int(std::max<std::int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0));
+    };
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 2, msLeft());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 || (ready > 0 && fds[1].revents != 0))
+            return false;
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            return true;
+        // A broken fd would end every wait at once: sleep the rest instead.
+        sleep(msLeft());
+        return false;
+    }
 }
 
 bool PollingLoopControl::stopRequested()
@@ -38,7 +87,14 @@ void PollingLoopControl::stopAndWait()
     std::unique_lock<std::mutex> lock(mutex);
     stopping = true;
     changed.notify_all();
+    std::uint64_t count = 1;
+    if (stopFd >= 0 && ::write(stopFd, &count, sizeof count) < 0) {
+        // Fails only on a full counter, which is readable anyway.
+    }
     changed.wait(lock, [this] { return running == 0; });
+    // Unreadable again for the loops that come next.
+    if (stopFd >= 0 && ::read(stopFd, &count, sizeof count) < 0) {
+    }
     stopping = false;
 }
 

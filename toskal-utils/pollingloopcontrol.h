@@ -14,11 +14,21 @@ class QObject;
 class PollingLoopControl
 {
 public:
+    PollingLoopControl() = default;
+    ~PollingLoopControl();
+    PollingLoopControl(const PollingLoopControl&) = delete;
+    PollingLoopControl& operator=(const PollingLoopControl&) = delete;
+
     // Runs slot of receiver once on a new worker thread as one more loop of
     // this control; the slot must hold a PollingLoopScope. Returns at once.
     void start(QObject* receiver, const char* slot, int arg);
     // Sleeps ms milliseconds, or less once a stop has been asked for.
     void sleep(int ms);
+    // Like sleep, and also ends as soon as fd has something to read. True
+    // when it ended for that and no stop has been asked for; false when the
+    // time is up or on a stop. Where no wake-up for the stop can be had, it
+    // just sleeps.
+    bool sleepUntilReadable(int ms, int fd);
     // Whether the owner has asked the loops to end; each loop may still
     // check a flag of its own besides.
     bool stopRequested();
@@ -37,6 +47,8 @@ private:
     std::condition_variable changed;
     bool stopping = false;
     int running = 0;
+    // Made on the first sleepUntilReadable: readable while a stop is asked for.
+    int stopFd = -1;
 };
 
 // Marks the loop returned however its function is left.

@@ -4,28 +4,58 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+// An fd that reads as readable once something was written to it.
+class Readable
+{
+public:
+    Readable()
+        : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+    }
+    ~Readable() { ::close(fd); }
+    Readable(const Readable&) = delete;
+    Readable& operator=(const Readable&) = delete;
+
+    void make()
+    {
+        const std::uint64_t one = 1;
+        QCOMPARE(::write(fd, &one, sizeof one), ssize_t(sizeof one));
+    }
+
+    const int fd;
+};
 
 // A loop as the watchers run it: asleep for far longer than any test lasts,
-// so only a stop can wake it, then a little work before it returns.
+// so only a stop can wake it, then a little work before it returns. With an
+// fd it sleeps until that is readable, on one that never is.
 class SleepyLoop : public QObject
 {
     Q_OBJECT
 public:
-    explicit SleepyLoop(PollingLoopControl& control)
+    explicit SleepyLoop(PollingLoopControl& control, int fd = -1)
         : control(control)
+        , fd(fd)
     {
     }
 
     std::atomic<int> asleep{0};
     std::atomic<int> sawStop{0};
     std::atomic<int> done{0};
+    std::atomic<int> sawFd{0};
 
 public slots:
     void run()
     {
         PollingLoopScope scope(control);
         ++asleep;
-        control.sleep(24 * 3600 * 1000);
+        if (fd < 0)
+            control.sleep(24 * 3600 * 1000);
+        else if (control.sleepUntilReadable(24 * 3600 * 1000, fd))
+            ++sawFd;
         if (control.stopRequested())
             ++sawStop;
         // Still using the owner's memory after the wake-up.
@@ -35,6 +65,7 @@ public slots:
 
 private:
     PollingLoopControl& control;
+    int fd;
 };
 
 class TestPollingLoopControl : public QObject
@@ -48,18 +79,24 @@ private slots:
     {
         QTest::addColumn<int>("loops");
         QTest::addColumn<bool>("waitUntilAsleep");
+        QTest::addColumn<bool>("onAnFd");
 
-        QTest::newRow("one loop asleep") << 1 << true;
-        QTest::newRow("three loops asleep") << 3 << true;
-        QTest::newRow("three loops not yet begun") << 3 << false;
+        QTest::newRow("one loop asleep") << 1 << true << false;
+        QTest::newRow("three loops asleep") << 3 << true << false;
+        QTest::newRow("three loops not yet begun") << 3 << false << false;
+        QTest::newRow("one loop asleep on an fd") << 1 << true << true;
+        QTest::newRow("three loops asleep on an fd") << 3 << true << true;
+        QTest::newRow("three loops not yet begun, on an fd") << 3 << false << true;
     }
 
     void stopWakesAndWaitsForEveryLoop()
     {
         QFETCH(int, loops);
         QFETCH(bool, waitUntilAsleep);
+        QFETCH(bool, onAnFd);
         PollingLoopControl control;
-        SleepyLoop loop(control);
+        Readable never;
+        SleepyLoop loop(control, onAnFd ? never.fd : -1);
         for (int i = 0; i < loops; ++i)
             control.start(&loop, SLOT(run()), -1);
         if (waitUntilAsleep)
@@ -68,6 +105,25 @@ private slots:
         control.stopAndWait();
         QCOMPARE(loop.done.load(), loops);
         QCOMPARE(loop.sawStop.load(), loops);
+        QCOMPARE(loop.sawFd.load(), 0);
+    }
+
+    // Readable before or during the sleep ends it with true; time up gives
+    // false.
+    void sleepUntilReadable()
+    {
+        PollingLoopControl control;
+        Readable fd;
+        QVERIFY(!control.sleepUntilReadable(0, fd.fd));
+        QVERIFY(!control.sleepUntilReadable(1, fd.fd));
+        fd.make();
+        QVERIFY(control.sleepUntilReadable(24 * 3600 * 1000, fd.fd));
+
+        SleepyLoop loop(control, fd.fd);
+        control.start(&loop, SLOT(run()), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(loop.done.load(), 1, 30000);
+        QCOMPARE(loop.sawFd.load(), 1);
+        control.stopAndWait();
     }
 
     // After a stop the control serves a fresh loop, which sleeps until the
@@ -75,6 +131,16 @@ private slots:
     void servesNewLoopsAfterAStop()
     {
         PollingLoopControl control;
+        Readable fd;
+        SleepyLoop onFd(control, fd.fd);
+        control.start(&onFd, SLOT(run()), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(onFd.asleep.load(), 1, 30000);
+        control.stopAndWait();
+        QVERIFY(!control.stopRequested());
+        // The stop no longer wakes anybody.
+        fd.make();
+        QVERIFY(control.sleepUntilReadable(24 * 3600 * 1000, fd.fd));
+
         SleepyLoop loop(control);
         control.start(&loop, SLOT(run()), -1);
         control.stopAndWait();
