@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -56,6 +57,11 @@ private:
 
     void writeStatusFile(const QByteArray& content)
     {
+        if (!reads) { // the folder is made now
+            QVERIFY(QDir().mkpath(QFileInfo(statusPath).absolutePath()));
+            reads = std::make_unique<FileReadCounter>(statusPath);
+            QVERIFY(reads->isValid());
+        }
         QSaveFile file(statusPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -70,6 +76,19 @@ private:
     }
 
     QList<int> codesNotified() const { return notified->all(); }
+
+    // What was logged since the listener was made, but for the missing file,
+    // which depends on how soon the file came.
+    QStringList linesLogged() const
+    {
+        QStringList lines = log->lines();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& line) {
+                                       return line.startsWith(QLatin1String("Could not open the file! "));
+                                   }),
+                    lines.end());
+        return lines;
+    }
 
     // Threads of jobs started through the worker thread dispatch carry the
     // name "QThread"; in this suite only polling loops are such jobs, besides
@@ -92,17 +111,38 @@ private slots:
     {
         otherThreads = pollingThreads();
         statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
-        QVERIFY(QDir().mkpath(QFileInfo(statusPath).absolutePath()));
-        reads = std::make_unique<FileReadCounter>(statusPath);
-        QVERIFY(reads->isValid());
         log = std::make_unique<LogCapture>();
+    }
+
+    // Every test runs with each way the listener may learn of a change: told
+    // by the folder and polling, polling alone, and polling alone until the
+    // folder exists.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("pollOnly");
+        QTest::addColumn<bool>("folderLater");
+
+        QTest::newRow("change notification") << false << false;
+        QTest::newRow("polling only") << true << false;
+        QTest::newRow("folder made after the start") << false << true;
     }
 
     void init()
     {
-        writeStatusFile("Result=5\n"); // left behind by an earlier engine
+        QFETCH_GLOBAL(bool, pollOnly);
+        QFETCH_GLOBAL(bool, folderLater);
+        const QString folder = QFileInfo(statusPath).absolutePath();
+        reads.reset();
+        if (folderLater) {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            writeStatusFile("Result=5\n"); // left behind by an earlier engine
+        }
         log->clear();
+        if (pollOnly)
+            qputenv("TOSKAL_STATUS_POLL_ONLY", "1");
         listener = StatusListener::instance();
+        qunsetenv("TOSKAL_STATUS_POLL_ONLY");
         notified = std::make_unique<NotificationRecorder>(listener);
         QVERIFY(!QFile::exists(statusPath));
         QCOMPARE(listener->currentStatus(), -99);
@@ -155,7 +195,12 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 30000);
         QCOMPARE(listener->currentStatus(), expected.isEmpty() ? -99 : expected.last());
-        QCOMPARE(log->count(QStringLiteral("statuslistener")), expected.size());
+        // The worker thread's lines, the loop's, one for each notification.
+        QStringList lines{QStringLiteral("Do work"), QStringLiteral("Thread run"),
+                          QStringLiteral("start reading status file")};
+        for (int code : expected)
+            lines << QStringLiteral("statuslistener \"%1\"").arg(code);
+        QCOMPARE(linesLogged(), lines);
     }
 
     void missingFile()
