@@ -40,19 +40,25 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds)
+double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds, qint64* timesRun)
 {
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     if (tasks.isEmpty())
         return -1.0;
     double seconds = 0;
+    if (timesRun)
+        *timesRun = 0;
     for (const QString& task : tasks) {
         QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
         if (!schedstat.open(QIODevice::ReadOnly))
             continue;
-        // The first field is the time spent on a processor, in nanoseconds.
-        seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        // The time spent on a processor in nanoseconds, the time spent
+        // waiting for one, and the number of times it was given one.
+        const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+        seconds += fields.value(0).toDouble() / 1e9;
+        if (timesRun)
+            *timesRun += fields.value(2).toLongLong();
         if (threadIds)
             threadIds->append(task.toLongLong());
     }

@@ -13,9 +13,11 @@ namespace ProcFs
 double cpuSeconds(qint64 pid);
 
 // CPU time in seconds of the process's threads alive now, to the
-// nanosecond (the scheduler's own account), with their ids; threads that
-// have ended are not in it. Negative when the process is gone.
-double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds = nullptr);
+// nanosecond (the scheduler's own account), with their ids and how often
+// they were put on a processor (every wake-up, and every return after being
+// preempted); threads that have ended are not in it. Negative when the
+// process is gone.
+double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds = nullptr, qint64* timesRun = nullptr);
 
 // A memory line of /proc/<pid>/status ("VmHWM", "VmRSS") in kB; negative
 // when the process or the line is missing.

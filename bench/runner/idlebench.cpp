@@ -57,9 +57,20 @@ class CpuMeter
 public:
     explicit CpuMeter(qint64 pid)
         : pid(pid)
-        , threadsStart(ProcFs::liveThreadsCpuSeconds(pid, &threadsAtStart))
+        , threadsStart(ProcFs::liveThreadsCpuSeconds(pid, &threadsAtStart, &runsStart))
         , ticksStart(ProcFs::cpuSeconds(pid))
     {
+    }
+
+    // How often its threads were put on a processor since then, each
+    // wake-up once; negative when threads came or went meanwhile.
+    qint64 timesRun() const
+    {
+        QList<qint64> threadsNow;
+        qint64 runsNow = 0;
+        if (ProcFs::liveThreadsCpuSeconds(pid, &threadsNow, &runsNow) < 0 || threadsNow != threadsAtStart)
+            return -1;
+        return runsNow - runsStart;
     }
 
     // Negative when the process has gone.
@@ -76,6 +87,7 @@ public:
 private:
     qint64 pid;
     QList<qint64> threadsAtStart;
+    qint64 runsStart = 0;
     double threadsStart;
     double ticksStart;
 };
@@ -128,6 +140,8 @@ bool IdleBench::run()
         const double applicationUsed = applicationMeter.secondsUsed();
         const double referenceUsed = referenceMeter.secondsUsed();
         const double engineUsed = engine ? engineMeter.secondsUsed() : -1.0;
+        const qint64 applicationRuns = applicationMeter.timesRun();
+        const qint64 referenceRuns = referenceMeter.timesRun();
         const double wall = double(monotonicNs() - wallStart) / 1e9;
 
         if (applicationUsed < 0 || referenceUsed < 0) {
@@ -138,6 +152,10 @@ bool IdleBench::run()
         referencePercent.append(referenceUsed / wall * 100.0);
         if (engineUsed >= 0)
             enginePercent.append(engineUsed / wall * 100.0);
+        if (applicationRuns >= 0 && referenceRuns >= 0) {
+            applicationWakeUps.append(double(applicationRuns) / wall);
+            referenceWakeUps.append(double(referenceRuns) / wall);
+        }
         std::printf("  idle round %d/%d over %.0f s: Toskal %.3f %%, reference %.3f %% of one core\n",
                     round + 1, rounds, wall, applicationPercent.all().last(), referencePercent.all().last());
         std::fflush(stdout);

@@ -19,6 +19,9 @@ public:
     Samples applicationPercent;
     Samples referencePercent;
     Samples enginePercent;
+    // Times a second the threads were put on a processor (wake-ups).
+    Samples applicationWakeUps;
+    Samples referenceWakeUps;
 
 private:
     BenchPaths paths;

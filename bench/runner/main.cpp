@@ -188,7 +188,12 @@ void runIdle(const BenchPaths& paths, const Options& options, Report& report)
     }
     report.add({figure, Report::spread(bench.applicationPercent, 3, QStringLiteral("%")),
                 Report::spread(bench.referencePercent, 3, QStringLiteral("%")), QString(),
-                QStringLiteral("< 0.2 %"), verdict(bench.applicationPercent.median() < 0.2)});
+                QStringLiteral("≤ 0.094 %"), verdict(bench.applicationPercent.median() <= 0.094)});
+    if (!bench.applicationWakeUps.isEmpty())
+        report.addNote(QStringLiteral("Idle: Toskal's threads woke %1 times a second, the reference's %2 "
+                                      "(times put on a processor, preemptions included).")
+                           .arg(Report::spread(bench.applicationWakeUps, 1, QString()),
+                                Report::spread(bench.referenceWakeUps, 1, QString())));
     if (!bench.enginePercent.isEmpty())
         report.addNote(
             QStringLiteral("Idle: the engine stand-in used %1 of one core meanwhile (not counted above).")
@@ -203,28 +208,40 @@ QString distribution(const Samples& samples, const QString& unit)
         .arg(samples.count());
 }
 
-void runStatusLatency(const BenchPaths& paths, const Options& options, Report& report)
+// With change notification the status file is read as soon as it is
+// replaced; with polling only (TOSKAL_STATUS_POLL_ONLY, as where its folder
+// cannot be watched) at the next 300 ms poll.
+void runStatusLatency(const BenchPaths& paths, const Options& options, Report& report, bool pollOnly)
 {
-    progress(QStringLiteral("Status latency: %1 replacements of the status file at random moments")
+    const QString way = pollOnly ? QStringLiteral("polling only") : QStringLiteral("change notification");
+    progress(QStringLiteral("Status latency, %1: %2 replacements of the status file at random moments")
+                 .arg(way)
                  .arg(options.statusChanges));
-    ProgramBench bench(paths.benchBin + QStringLiteral("/bench-status-latency"),
-                       {QStringLiteral("--changes"), QString::number(options.statusChanges)},
+    QStringList arguments{QStringLiteral("--changes"), QString::number(options.statusChanges)};
+    if (pollOnly)
+        arguments << QStringLiteral("--poll-only");
+    ProgramBench bench(paths.benchBin + QStringLiteral("/bench-status-latency"), arguments,
                        30 + options.statusChanges);
-    const QString figure = QStringLiteral("Status latency, file replaced → GUI thread");
+    const QString figure = QStringLiteral("Status latency, file replaced → GUI thread, %1").arg(way);
     if (!bench.run()) {
         report.addFailure(figure, bench.error());
         return;
     }
     const Samples latency = bench.figure(QStringLiteral("status-latency-ms"));
-    report.add({figure + QStringLiteral(": median"), distribution(latency, QStringLiteral("ms")), QString(),
-                QString(), QStringLiteral("p50 near 150 ms (150 ± 30)"),
-                verdict(std::abs(latency.median() - 150.0) <= 30.0)});
+    if (pollOnly)
+        report.add({figure + QStringLiteral(": median"), distribution(latency, QStringLiteral("ms")),
+                    QString(), QString(), QStringLiteral("p50 near 150 ms (150 ± 30)"),
+                    verdict(std::abs(latency.median() - 150.0) <= 30.0)});
+    else
+        report.add({figure + QStringLiteral(": median"), distribution(latency, QStringLiteral("ms")),
+                    QString(), QString(), QStringLiteral("p50 < 5 ms, p99 < 20 ms"),
+                    verdict(latency.median() < 5.0 && latency.percentile(99) < 20.0)});
     report.add({figure + QStringLiteral(": maximum"),
                 Report::number(latency.max(), 1) + QStringLiteral(" ms"), QString(), QString(),
                 QStringLiteral("< 320 ms"), verdict(latency.max() < 320.0)});
     const double missed = bench.figure(QStringLiteral("status-missed")).median();
     if (missed > 0)
-        report.addNote(QStringLiteral("Status latency: %1 changes never arrived.").arg(missed));
+        report.addNote(QStringLiteral("Status latency, %1: %2 changes never arrived.").arg(way).arg(missed));
 }
 
 void runCommandLatency(const BenchPaths& paths, const Options& options, Report& report)
@@ -389,8 +406,10 @@ int main(int argc, char** argv)
         runStartup(paths, options, report);
     if (wanted("idle"))
         runIdle(paths, options, report);
-    if (wanted("status"))
-        runStatusLatency(paths, options, report);
+    if (wanted("status")) {
+        runStatusLatency(paths, options, report, false);
+        runStatusLatency(paths, options, report, true);
+    }
     if (wanted("command"))
         runCommandLatency(paths, options, report);
     if (wanted("longrun"))
@@ -433,7 +452,10 @@ int main(int argc, char** argv)
         "Toskal's "
         "threads over the window once the engine reported ready (status 0). Status latency runs from the "
         "rename "
-        "that replaces the status file to the slot on the GUI thread; command latency from "
+        "that replaces the status file to the slot on the GUI thread, once as the application runs (the "
+        "folder's change notification ends the wait between polls) and once with "
+        "TOSKAL_STATUS_POLL_ONLY set (the 300 ms poll alone, as where the folder cannot be watched); "
+        "command latency from "
         "SdkHelper::trigger() "
         "to the start of a recording command tool, next to the same tool started by a bare QProcess. The "
         "long run "

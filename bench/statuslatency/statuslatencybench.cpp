@@ -4,6 +4,9 @@
 // replaced at random moments, never faster than the listener can follow.
 //
 // Arguments: --results <file> [--changes N] [--min-gap-ms A] [--max-gap-ms B]
+//            [--poll-only]
+// --poll-only sets TOSKAL_STATUS_POLL_ONLY for the listener: no change
+// notification, only its 300 ms poll, as where the folder cannot be watched.
 #include "globalsettings.h"
 #include "messagehandler.h"
 #include "monotonicclock.h"
@@ -87,10 +90,14 @@ int main(int argc, char** argv)
     const int maxGapMs =
         ResultFile::option(arguments, QStringLiteral("max-gap-ms"), QStringLiteral("600")).toInt();
     if (!results.isOpen() || changes <= 0 || minGapMs <= 0 || maxGapMs < minGapMs) {
-        std::fprintf(stderr, "usage: %s --results <file> [--changes N] [--min-gap-ms A] [--max-gap-ms B]\n",
+        std::fprintf(stderr,
+                     "usage: %s --results <file> [--changes N] [--min-gap-ms A] [--max-gap-ms B] "
+                     "[--poll-only]\n",
                      argv[0]);
         return 64;
     }
+    if (arguments.contains(QStringLiteral("--poll-only")))
+        qputenv("TOSKAL_STATUS_POLL_ONLY", "1");
 
     qInstallMessageHandler(myMessageOutput);
     const QString statusFile = QString::fromStdString(GS::instance()->penSettingsPath);
