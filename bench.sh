@@ -9,8 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 
-# Packages only the benchmarks need, beyond those of the build and tests.
-TOSKAL_BENCH_PACKAGES=()
+# Packages only the benchmarks need, beyond those of the build and tests:
+# the display servers the start-up is measured on, Mesa's OpenGL and EGL
+# drivers their scenes are drawn with, and the profiler of bench/profile.sh.
+TOSKAL_BENCH_PACKAGES=(xvfb weston qtwayland5 libgl1-mesa-dri libegl-mesa0 valgrind)
 
 toskal_install_deps "${TOSKAL_BENCH_PACKAGES[@]}"
 toskal_build build-bench -DCMAKE_BUILD_TYPE=Release -DTOSKAL_BUILD_BENCH=ON -DTOSKAL_BUILD_TESTS=OFF

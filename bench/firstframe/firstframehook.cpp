@@ -7,20 +7,30 @@
 // BENCH_FIRST_FRAME_FILE names the file the two times are written to, as
 // lines "application <ns>" and "first-frame <ns>", each followed by the
 // processor time used up to then ("application-cpu <ns>", "first-frame-cpu
-// <ns>"), which a busy machine disturbs less than the wall time. Both variables are taken
+// <ns>"), which a busy machine disturbs less than the wall time. The variables are taken
 // out of the environment at once, so programs started by the measured one
 // (the engine, the command tool) run without the hook.
+//
+// BENCH_SETTLED_AFTER_MS asks for a third mark that many milliseconds after
+// the first frame ("settled <ns>", "settled-cpu <ns>"): the processor time of
+// the first seconds of the running program.
+//
+// With BENCH_QUIT_AT_FIRST_FRAME set the program ends right after the first
+// frame, so a profiler run (valgrind --tool=callgrind) covers the start-up
+// up to the first frame and nothing after it.
 #include "monotonicclock.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -45,9 +55,11 @@ void writeMark(const std::string& path, const char* name, std::int64_t ns)
 class FirstFrameWatcher : public QObject
 {
 public:
-    explicit FirstFrameWatcher(std::string path)
+    FirstFrameWatcher(std::string path, bool quitAtFirstFrame, int settledAfterMs)
         : QObject(QCoreApplication::instance())
         , path(std::move(path))
+        , quitAtFirstFrame(quitAtFirstFrame)
+        , settledAfterMs(settledAfterMs)
     {
     }
 
@@ -76,13 +88,23 @@ private:
         if (done.exchange(true))
             return;
         writeMark(path, "first-frame", now);
+        if (quitAtFirstFrame)
+            _exit(0);
         // From here on the program runs without the hook in its way.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { QCoreApplication::instance()->removeEventFilter(this); },
+            QCoreApplication::instance(),
+            [this] {
+                QCoreApplication::instance()->removeEventFilter(this);
+                if (settledAfterMs > 0)
+                    QTimer::singleShot(settledAfterMs, this,
+                                       [this] { writeMark(path, "settled", monotonicNs()); });
+            },
             Qt::QueuedConnection);
     }
 
     std::string path;
+    bool quitAtFirstFrame;
+    int settledAfterMs;
     QSet<QObject*> hooked;
     std::atomic<bool> done{false};
 };
@@ -94,10 +116,16 @@ void installFirstFrameWatcher()
     if (!file)
         return;
     const std::string path = file;
+    const bool quitAtFirstFrame = std::getenv("BENCH_QUIT_AT_FIRST_FRAME") != nullptr;
+    const char* settled = std::getenv("BENCH_SETTLED_AFTER_MS");
+    const int settledAfterMs = settled ? std::atoi(settled) : 0;
     unsetenv("BENCH_FIRST_FRAME_FILE");
+    unsetenv("BENCH_QUIT_AT_FIRST_FRAME");
+    unsetenv("BENCH_SETTLED_AFTER_MS");
     unsetenv("LD_PRELOAD");
     writeMark(path, "application", now);
-    QCoreApplication::instance()->installEventFilter(new FirstFrameWatcher(path));
+    QCoreApplication::instance()->installEventFilter(
+        new FirstFrameWatcher(path, quitAtFirstFrame, settledAfterMs));
 }
 
 } // namespace

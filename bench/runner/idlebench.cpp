@@ -1,6 +1,7 @@
 #include "idlebench.h"
 
 #include "childprogram.h"
+#include "displayserver.h"
 #include "monotonicclock.h"
 #include "procfs.h"
 #include "sandbox.h"
@@ -94,8 +95,9 @@ private:
 
 } // namespace
 
-IdleBench::IdleBench(BenchPaths paths, int rounds, int seconds)
+IdleBench::IdleBench(BenchPaths paths, const DisplayServer& display, int rounds, int seconds)
     : paths(std::move(paths))
+    , display(display)
     , rounds(rounds)
     , seconds(seconds)
 {
@@ -109,12 +111,15 @@ bool IdleBench::run()
         applicationBox.markCalibrated();
         const QString applicationOutput = applicationBox.path(QStringLiteral("output"));
 
+        QProcessEnvironment applicationEnv = applicationBox.environment();
+        QProcessEnvironment referenceEnv = referenceBox.environment();
+        display.apply(&applicationEnv);
+        display.apply(&referenceEnv);
         ChildProgram application;
         ChildProgram reference;
-        if (!application.start(paths.application, {}, applicationBox.environment(),
+        if (!application.start(paths.application, {}, applicationEnv,
                                QFileInfo(paths.application).absolutePath(), applicationOutput) ||
-            !reference.start(paths.reference, {}, referenceBox.environment(),
-                             QFileInfo(paths.reference).absolutePath(),
+            !reference.start(paths.reference, {}, referenceEnv, QFileInfo(paths.reference).absolutePath(),
                              referenceBox.path(QStringLiteral("output")))) {
             failure = QStringLiteral("cannot start the programs");
             return false;

@@ -6,13 +6,15 @@
 
 #include <QString>
 
+class DisplayServer;
+
 // CPU time the application uses while the engine is ready and nothing
 // happens, as a share of one core, next to the reference view idling over
-// the same wall-clock window.
+// the same wall-clock window, both on the given display.
 class IdleBench
 {
 public:
-    IdleBench(BenchPaths paths, int rounds, int seconds);
+    IdleBench(BenchPaths paths, const DisplayServer& display, int rounds, int seconds);
     bool run();
     QString error() const { return failure; }
 
@@ -25,6 +27,7 @@ public:
 
 private:
     BenchPaths paths;
+    const DisplayServer& display;
     int rounds;
     int seconds;
     QString failure;

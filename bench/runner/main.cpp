@@ -5,8 +5,10 @@
 //                [--markdown FILE] [--note TEXT] [--rounds N] [--idle-seconds S]
 //                [--idle-rounds N] [--status-changes N] [--commands N]
 //                [--longrun-rounds N] [--stress-rounds N] [--application PATH]
+//                [--displays offscreen,xvfb-gl,xvfb-software,wayland]
 #include "benchpaths.h"
 #include "childprogram.h"
+#include "displayserver.h"
 #include "idlebench.h"
 #include "programbench.h"
 #include "report.h"
@@ -28,6 +30,7 @@ namespace
 
 struct Options {
     QStringList only;
+    QStringList displays; // empty: all
     QString markdownFile;
     QString note;
     QString application; // another build of the application, to compare variants
@@ -35,6 +38,7 @@ struct Options {
     int settleMs = 3000;
     int idleSeconds = 60;
     int idleRounds = 3;
+    int displayIdleRounds = 1; // on the display servers, beside the offscreen rounds
     int statusChanges = 200;
     int commands = 200;
     int longRunRounds = 3;
@@ -53,6 +57,7 @@ Options parseOptions(const QStringList& arguments)
         options.settleMs = 2000;
         options.idleSeconds = 10;
         options.idleRounds = 1;
+        options.displayIdleRounds = 1;
         options.statusChanges = 40;
         options.commands = 40;
         options.longRunRounds = 1;
@@ -77,6 +82,9 @@ Options parseOptions(const QStringList& arguments)
     const int only = arguments.indexOf(QStringLiteral("--only"));
     if (only >= 0 && only + 1 < arguments.size())
         options.only = arguments.at(only + 1).split(QLatin1Char(','));
+    const int displays = arguments.indexOf(QStringLiteral("--displays"));
+    if (displays >= 0 && displays + 1 < arguments.size())
+        options.displays = arguments.at(displays + 1).split(QLatin1Char(','));
     const int markdown = arguments.indexOf(QStringLiteral("--markdown"));
     if (markdown >= 0 && markdown + 1 < arguments.size())
         options.markdownFile = arguments.at(markdown + 1);
@@ -131,57 +139,81 @@ Samples scaled(const Samples& samples, double factor)
     return result;
 }
 
-void runStartup(const BenchPaths& paths, const Options& options, Report& report)
+// A figure measured on a display, as its row names it.
+QString on(const QString& figure, const DisplayServer& display)
 {
-    progress(QStringLiteral("Start-up and memory: %1 rounds of Toskal and the reference, alternating")
+    return QStringLiteral("%1 — %2").arg(figure, display.title());
+}
+
+void runStartup(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Start-up and memory on %1: %2 rounds of Toskal and the reference, alternating")
+                 .arg(display.title())
                  .arg(options.rounds));
-    StartupBench bench(paths, options.rounds, options.settleMs);
+    StartupBench bench(paths, display, options.rounds, options.settleMs);
     if (!bench.run()) {
-        report.addFailure(QStringLiteral("Start-up to first frame"), bench.error());
+        report.addFailure(on(QStringLiteral("Start-up to first frame"), display), bench.error());
         return;
     }
     const double kbToMb = 1.0 / 1024.0;
-    report.add({QStringLiteral("Start-up to first frame, first start (fresh HOME)"),
+    const QString startTarget = QStringLiteral("≤ 1.2 × reference");
+    const QString memoryTarget = QStringLiteral("≤ 1.1 × reference");
+    report.add({on(QStringLiteral("Start-up to first frame, first start (fresh HOME)"), display),
                 Report::spread(bench.application.firstStartMs, 0, QStringLiteral("ms")),
                 Report::spread(bench.reference.firstStartMs, 0, QStringLiteral("ms")),
-                Report::spread(bench.firstStartRatio, 2, QStringLiteral("×")),
-                QStringLiteral("≤ 1.5 × reference"), verdict(bench.firstStartRatio.median() <= 1.5)});
-    report.add({QStringLiteral("Start-up to first frame, later start (same HOME)"),
+                Report::spread(bench.firstStartRatio, 2, QStringLiteral("×")), startTarget,
+                verdict(bench.firstStartRatio.median() <= 1.2)});
+    report.add({on(QStringLiteral("Start-up to first frame, later start (same HOME)"), display),
                 Report::spread(bench.application.laterStartMs, 0, QStringLiteral("ms")),
                 Report::spread(bench.reference.laterStartMs, 0, QStringLiteral("ms")),
-                Report::spread(bench.laterStartRatio, 2, QStringLiteral("×")),
-                QStringLiteral("≤ 1.5 × reference"), verdict(bench.laterStartRatio.median() <= 1.5)});
-    report.add({QStringLiteral("Processor time up to the first frame, later start"),
+                Report::spread(bench.laterStartRatio, 2, QStringLiteral("×")), startTarget,
+                verdict(bench.laterStartRatio.median() <= 1.2)});
+    report.add({on(QStringLiteral("Processor time up to the first frame, later start"), display),
                 Report::spread(bench.application.laterStartCpuMs, 0, QStringLiteral("ms")),
                 Report::spread(bench.reference.laterStartCpuMs, 0, QStringLiteral("ms")),
-                Report::spread(bench.laterStartCpuRatio, 2, QStringLiteral("×")), QString(),
+                Report::spread(bench.laterStartCpuRatio, 2, QStringLiteral("×")),
+                QStringLiteral("≤ 1.3 × reference"), verdict(bench.laterStartCpuRatio.median() <= 1.3)});
+    report.add({on(QStringLiteral("Processor time in the %1 s after the first frame (engine start, first "
+                                  "statuses), later start")
+                       .arg(options.settleMs / 1000),
+                   display),
+                Report::spread(bench.application.settledCpuMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.reference.settledCpuMs, 0, QStringLiteral("ms")),
+                Report::spread(bench.settledCpuRatio, 2, QStringLiteral("×")), QString(),
                 Report::Informational});
     report.addNote(
-        QStringLiteral("Start-up (later start): the application object exists after %1 in Toskal, %2 in "
-                       "the reference; the rest is the building of the window up to its first frame.")
-            .arg(Report::spread(bench.application.applicationObjectMs, 0, QStringLiteral("ms")),
+        QStringLiteral("Start-up (later start) on %1: the application object exists after %2 in Toskal, %3 "
+                       "in the reference; the rest is the building of the window up to its first frame.")
+            .arg(display.title(),
+                 Report::spread(bench.application.applicationObjectMs, 0, QStringLiteral("ms")),
                  Report::spread(bench.reference.applicationObjectMs, 0, QStringLiteral("ms"))));
-    report.add({QStringLiteral("Peak memory (VmHWM), later start"),
+    report.add({on(QStringLiteral("Peak memory (VmHWM), later start"), display),
                 Report::spread(scaled(bench.application.peakKb, kbToMb), 1, QStringLiteral("MB")),
                 Report::spread(scaled(bench.reference.peakKb, kbToMb), 1, QStringLiteral("MB")),
-                Report::spread(bench.peakRatio, 2, QStringLiteral("×")), QStringLiteral("≤ 1.3 × reference"),
-                verdict(bench.peakRatio.median() <= 1.3)});
-    report.add({QStringLiteral("Steady memory (VmRSS %1 s after the first frame), later start")
-                    .arg(options.settleMs / 1000),
+                Report::spread(bench.peakRatio, 2, QStringLiteral("×")), memoryTarget,
+                verdict(bench.peakRatio.median() <= 1.1)});
+    report.add({on(QStringLiteral("Steady memory (VmRSS %1 s after the first frame), later start")
+                       .arg(options.settleMs / 1000),
+                   display),
                 Report::spread(scaled(bench.application.steadyKb, kbToMb), 1, QStringLiteral("MB")),
                 Report::spread(scaled(bench.reference.steadyKb, kbToMb), 1, QStringLiteral("MB")),
-                Report::spread(bench.steadyRatio, 2, QStringLiteral("×")),
-                QStringLiteral("≤ 1.3 × reference"), verdict(bench.steadyRatio.median() <= 1.3)});
+                Report::spread(bench.steadyRatio, 2, QStringLiteral("×")), memoryTarget,
+                verdict(bench.steadyRatio.median() <= 1.1)});
 }
 
-void runIdle(const BenchPaths& paths, const Options& options, Report& report)
+void runIdle(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)
 {
-    progress(QStringLiteral("Idle cost: %1 rounds of %2 s, Toskal and the reference side by side")
-                 .arg(options.idleRounds)
+    const int rounds = display.name() == DisplayServer::name(DisplayServer::Offscreen)
+                           ? options.idleRounds
+                           : options.displayIdleRounds;
+    progress(QStringLiteral("Idle cost on %1: %2 rounds of %3 s, Toskal and the reference side by side")
+                 .arg(display.title())
+                 .arg(rounds)
                  .arg(options.idleSeconds));
-    IdleBench bench(paths, options.idleRounds, options.idleSeconds);
+    IdleBench bench(paths, display, rounds, options.idleSeconds);
     const QString figure =
-        QStringLiteral("Idle CPU over %1 s, engine ready (share of one core)").arg(options.idleSeconds);
+        on(QStringLiteral("Idle CPU over %1 s, engine ready (share of one core)").arg(options.idleSeconds),
+           display);
     if (!bench.run()) {
         report.addFailure(figure, bench.error());
         return;
@@ -196,8 +228,9 @@ void runIdle(const BenchPaths& paths, const Options& options, Report& report)
                                 Report::spread(bench.referenceWakeUps, 1, QString())));
     if (!bench.enginePercent.isEmpty())
         report.addNote(
-            QStringLiteral("Idle: the engine stand-in used %1 of one core meanwhile (not counted above).")
-                .arg(Report::spread(bench.enginePercent, 3, QStringLiteral("%"))));
+            QStringLiteral(
+                "Idle on %1: the engine stand-in used %2 of one core meanwhile (not counted above).")
+                .arg(display.title(), Report::spread(bench.enginePercent, 3, QStringLiteral("%"))));
 }
 
 QString distribution(const Samples& samples, const QString& unit)
@@ -402,10 +435,23 @@ int main(int argc, char** argv)
     const QDateTime started = QDateTime::currentDateTime();
 
     Report report;
-    if (wanted("startup"))
-        runStartup(paths, options, report);
-    if (wanted("idle"))
-        runIdle(paths, options, report);
+    QStringList displaysUsed;
+    for (DisplayServer::Kind kind : DisplayServer::all()) {
+        if (!options.displays.isEmpty() && !options.displays.contains(DisplayServer::name(kind)))
+            continue;
+        if (!wanted("startup") && !wanted("idle"))
+            break;
+        DisplayServer display(kind);
+        if (!display.start()) {
+            report.addFailure(on(QStringLiteral("Start-up, memory and idle"), display), display.error());
+            continue;
+        }
+        displaysUsed << display.title();
+        if (wanted("startup"))
+            runStartup(paths, display, options, report);
+        if (wanted("idle"))
+            runIdle(paths, display, options, report);
+    }
     if (wanted("status")) {
         runStatusLatency(paths, options, report, false);
         runStatusLatency(paths, options, report, true);
@@ -426,9 +472,11 @@ int main(int argc, char** argv)
         QStringLiteral("# Benchmark results"),
         QString(),
         QStringLiteral(
-            "Run of %1 (%2 min), `./bench.sh`, Release build, offscreen with the software scene graph.")
+            "Run of %1 (%2 min), `./bench.sh`, Release build. Start-up, memory and idle on: %3; the "
+            "other benchmarks offscreen with the software scene graph.")
             .arg(started.toString(Qt::ISODate))
-            .arg(double(started.secsTo(QDateTime::currentDateTime())) / 60.0, 0, 'f', 1),
+            .arg(double(started.secsTo(QDateTime::currentDateTime())) / 60.0, 0, 'f', 1)
+            .arg(displaysUsed.join(QStringLiteral("; "))),
         QString(),
         QStringLiteral("Machine: %1. Load average (1, 5, 15 min) %2 before, %3 after.")
             .arg(machine, loadBefore, loadAverage()),
@@ -441,13 +489,22 @@ int main(int argc, char** argv)
                    "samples. A target is judged on the median.");
 
     report.addDetail(QStringLiteral(
-        "How: every program runs offscreen (QT_QPA_PLATFORM=offscreen, QT_QUICK_BACKEND=software) in a HOME, "
-        "runtime and temporary folder of its own. Start-up is the wall time from the fork of the program to "
+        "How: every program runs in a HOME, runtime and temporary folder of its own. Start-up, memory and "
+        "idle run once per display: offscreen (QT_QPA_PLATFORM=offscreen, QT_QUICK_BACKEND=software), on "
+        "Xvfb "
+        "(xcb) with the default scene graph drawn by Mesa through GLX and with QT_QUICK_BACKEND=software, "
+        "and "
+        "on weston's headless back end (pixman renderer; the clients draw with EGL through Mesa's software "
+        "rasteriser); the other benchmarks run offscreen. Start-up is the wall time from the fork of the "
+        "program to "
         "the "
         "first frame its first Qt Quick window has swapped, noted by a hook preloaded into Toskal and the "
         "reference "
         "alike (bench/firstframe); Toskal runs from its bundle with the engine stand-ins and a calibrated "
         "engine. "
+        "Processor time after the first frame is the program's own account (CLOCK_PROCESS_CPUTIME_ID) from "
+        "the "
+        "first frame to a timer of the hook that many seconds later. "
         "Memory is VmHWM and VmRSS of /proc after the later start has settled. Idle is the CPU time of "
         "Toskal's "
         "threads over the window once the engine reported ready (status 0). Status latency runs from the "

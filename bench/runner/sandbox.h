@@ -19,7 +19,8 @@ public:
     QString path(const QString& relative) const { return root.filePath(relative); }
     // The application's working directory inside the sandbox.
     QString workingDirectory() const { return path(QStringLiteral("home/Documents/Toskal")); }
-    // Offscreen, software scene graph, the sandbox's folders.
+    // The sandbox's folders, offscreen with the software scene graph unless a
+    // DisplayServer points the environment elsewhere.
     QProcessEnvironment environment() const;
     // An engine stand-in started here finds a calibration and reports
     // itself ready (status 0) instead of asking for a calibration.

@@ -1,6 +1,7 @@
 #include "startupbench.h"
 
 #include "childprogram.h"
+#include "displayserver.h"
 #include "monotonicclock.h"
 #include "procfs.h"
 #include "sandbox.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-const int frameTimeoutMs = 60000;
+const int frameTimeoutMs = 20000;
 
 // The time of a mark the first-frame hook wrote; 0 while it is not there.
 std::int64_t readMark(const QString& file, const QString& name)
@@ -34,8 +35,9 @@ std::int64_t readMark(const QString& file, const QString& name)
 
 } // namespace
 
-StartupBench::StartupBench(BenchPaths paths, int rounds, int settleMs)
+StartupBench::StartupBench(BenchPaths paths, const DisplayServer& display, int rounds, int settleMs)
     : paths(std::move(paths))
+    , display(display)
     , rounds(rounds)
     , settleMs(settleMs)
 {
@@ -76,12 +78,14 @@ bool StartupBench::run()
             figures->laterStartMs.append(starts[1].startMs);
             figures->applicationObjectMs.append(starts[1].applicationObjectMs);
             figures->laterStartCpuMs.append(starts[1].cpuMs);
+            figures->settledCpuMs.append(starts[1].settledCpuMs);
             figures->peakKb.append(starts[1].peakKb);
             figures->steadyKb.append(starts[1].steadyKb);
         }
         firstStartRatio.append(applicationStart[0].startMs / referenceStart[0].startMs);
         laterStartRatio.append(applicationStart[1].startMs / referenceStart[1].startMs);
         laterStartCpuRatio.append(applicationStart[1].cpuMs / referenceStart[1].cpuMs);
+        settledCpuRatio.append(applicationStart[1].settledCpuMs / referenceStart[1].settledCpuMs);
         peakRatio.append(applicationStart[1].peakKb / referenceStart[1].peakKb);
         steadyRatio.append(applicationStart[1].steadyKb / referenceStart[1].steadyKb);
         std::printf(
@@ -105,8 +109,11 @@ bool StartupBench::measureOnce(const QString& program, const Sandbox& sandbox, i
     const QString marks = sandbox.path(QStringLiteral("first-frame"));
     QFile::remove(marks);
     QProcessEnvironment env = sandbox.environment();
+    display.apply(&env);
     env.insert(QStringLiteral("LD_PRELOAD"), paths.firstFrameHook);
     env.insert(QStringLiteral("BENCH_FIRST_FRAME_FILE"), marks);
+    if (settle > 0)
+        env.insert(QStringLiteral("BENCH_SETTLED_AFTER_MS"), QString::number(settle));
 
     ChildProgram child;
     if (!child.start(program, {}, env, QFileInfo(program).absolutePath(),
@@ -120,10 +127,13 @@ bool StartupBench::measureOnce(const QString& program, const Sandbox& sandbox, i
             monotonicNs() - child.startedNs() > std::int64_t(frameTimeoutMs) * 1000000) {
             QFile output(sandbox.path(QStringLiteral("output")));
             output.open(QIODevice::ReadOnly);
-            failure = QStringLiteral("%1 showed no frame (exit code %2); its output:\n%3")
-                          .arg(program)
-                          .arg(child.exitCode())
-                          .arg(QString::fromLocal8Bit(output.readAll().right(4000)));
+            failure = child.isRunning() ? QStringLiteral("%1 showed no frame within %2 s, still running")
+                                              .arg(program)
+                                              .arg(frameTimeoutMs / 1000)
+                                        : QStringLiteral("%1 showed no frame (exit code %2); its output:\n%3")
+                                              .arg(program)
+                                              .arg(child.exitCode())
+                                              .arg(QString::fromLocal8Bit(output.readAll().right(4000)));
             return false;
         }
         // The hook notes the time itself; polling only has to notice it.
@@ -138,6 +148,13 @@ bool StartupBench::measureOnce(const QString& program, const Sandbox& sandbox, i
     // has reported, the first timers have run.
     while (monotonicNs() < frameNs + std::int64_t(settle) * 1000000)
         QThread::msleep(20);
+    // The program notes its processor time itself once its own timer has
+    // run, which a busy machine may delay a little.
+    std::int64_t settledCpuNs = 0;
+    while (!(settledCpuNs = readMark(marks, QStringLiteral("settled-cpu"))) && child.isRunning() &&
+           monotonicNs() < frameNs + std::int64_t(settle + frameTimeoutMs) * 1000000)
+        QThread::msleep(20);
+    start->settledCpuMs = nsToMs(settledCpuNs - readMark(marks, QStringLiteral("first-frame-cpu")));
     start->peakKb = double(ProcFs::memoryKb(child.pid(), "VmHWM"));
     start->steadyKb = double(ProcFs::memoryKb(child.pid(), "VmRSS"));
     if (start->peakKb <= 0 || start->steadyKb <= 0) {

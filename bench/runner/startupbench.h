@@ -6,13 +6,15 @@
 
 #include <QString>
 
+class DisplayServer;
 class Sandbox;
 
 // Start-up to the first frame and the memory after start-up has settled, of
 // the application and of the reference view, measured in alternating order
 // in the same rounds. Each round starts both twice in a fresh HOME: the
 // first start finds no caches of its own (as after an installation), the
-// later start finds what the first one left (as on every other day).
+// later start finds what the first one left (as on every other day). Both
+// show their windows on the given display.
 class StartupBench
 {
 public:
@@ -21,11 +23,12 @@ public:
         Samples laterStartMs;
         Samples applicationObjectMs; // of a later start, up to the application object
         Samples laterStartCpuMs;     // processor time of a later start up to its first frame
-        Samples peakKb;              // VmHWM of a later start
-        Samples steadyKb;            // VmRSS of a later start
+        Samples settledCpuMs; // processor time of a later start from its first frame to settleMs after it
+        Samples peakKb;       // VmHWM of a later start
+        Samples steadyKb;     // VmRSS of a later start
     };
 
-    StartupBench(BenchPaths paths, int rounds, int settleMs);
+    StartupBench(BenchPaths paths, const DisplayServer& display, int rounds, int settleMs);
     // False with a reason in error() when a program failed to start or to
     // show a frame.
     bool run();
@@ -36,6 +39,7 @@ public:
     Samples firstStartRatio;
     Samples laterStartRatio;
     Samples laterStartCpuRatio;
+    Samples settledCpuRatio;
     Samples peakRatio;
     Samples steadyRatio;
 
@@ -44,6 +48,7 @@ private:
         double startMs = 0;
         double applicationObjectMs = 0;
         double cpuMs = 0;
+        double settledCpuMs = 0;
         double peakKb = 0;
         double steadyKb = 0;
     };
@@ -52,6 +57,7 @@ private:
     bool measureOnce(const QString& program, const Sandbox& sandbox, int settleMs, Start* start);
 
     BenchPaths paths;
+    const DisplayServer& display;
     int rounds;
     int settleMs;
     QString failure;

@@ -1,0 +1,184 @@
+#include "displayserver.h"
+
+#include "monotonicclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace
+{
+
+const int serverStartTimeoutMs = 30000;
+
+} // namespace
+
+DisplayServer::DisplayServer(Kind kind)
+    : kind(kind)
+    , folder(QDir::tempPath() + QStringLiteral("/toskal-bench-display.XXXXXX"))
+{
+}
+
+DisplayServer::~DisplayServer()
+{
+    server.stop();
+}
+
+QList<DisplayServer::Kind> DisplayServer::all()
+{
+    return {Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless};
+}
+
+QString DisplayServer::name(Kind kind)
+{
+    switch (kind) {
+    case Offscreen:
+        return QStringLiteral("offscreen");
+    case XvfbOpenGl:
+        return QStringLiteral("xvfb-gl");
+    case XvfbSoftware:
+        return QStringLiteral("xvfb-software");
+    case WaylandHeadless:
+        return QStringLiteral("wayland");
+    }
+    return QString();
+}
+
+QString DisplayServer::title() const
+{
+    switch (kind) {
+    case Offscreen:
+        return QStringLiteral("offscreen, software scene graph");
+    case XvfbOpenGl:
+        return QStringLiteral("Xvfb, OpenGL scene graph (Mesa, GLX)");
+    case XvfbSoftware:
+        return QStringLiteral("Xvfb, software scene graph");
+    case WaylandHeadless:
+        return QStringLiteral("Wayland (weston, headless)");
+    }
+    return QString();
+}
+
+bool DisplayServer::start()
+{
+    if (!folder.isValid()) {
+        failure = QStringLiteral("cannot make a temporary folder");
+        return false;
+    }
+    switch (kind) {
+    case Offscreen:
+        return true;
+    case XvfbOpenGl:
+    case XvfbSoftware:
+        return startXvfb();
+    case WaylandHeadless:
+        return startWeston();
+    }
+    return false;
+}
+
+bool DisplayServer::startXvfb()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty()) {
+        failure = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    // The server picks a free display itself and writes its number to its
+    // output once it accepts connections.
+    const QString output = folder.filePath(QStringLiteral("xvfb-output"));
+    if (!server.start(program,
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")},
+                      QProcessEnvironment::systemEnvironment(), folder.path(), output)) {
+        failure = QStringLiteral("cannot start Xvfb");
+        return false;
+    }
+    const QRegularExpression number(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
+    while (monotonicNs() - server.startedNs() < std::int64_t(serverStartTimeoutMs) * 1000000) {
+        QFile file(output);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QRegularExpressionMatch match = number.match(QString::fromLocal8Bit(file.readAll()));
+            if (match.hasMatch()) {
+                display = QLatin1Char(':') + match.captured(1);
+                return true;
+            }
+        }
+        if (!server.isRunning())
+            break;
+        QThread::msleep(20);
+    }
+    failure = QStringLiteral("Xvfb did not come up; see %1").arg(output);
+    return false;
+}
+
+bool DisplayServer::startWeston()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("weston"));
+    if (program.isEmpty()) {
+        failure = QStringLiteral("weston is not installed");
+        return false;
+    }
+    // The compositor's socket lies in a runtime folder of its own; the
+    // programs reach it by its full path and keep their own runtime folder.
+    const QString runtime = folder.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The pixman renderer composes as a desktop without a graphics driver
+    // does; clients draw with EGL themselves (Mesa's software rasteriser
+    // through shared memory).
+    const QString output = folder.filePath(QStringLiteral("weston-output"));
+    if (!server.start(program,
+                      {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                       QStringLiteral("--socket=toskal-bench"), QStringLiteral("--idle-time=0"),
+                       QStringLiteral("--no-config"), QStringLiteral("--width=1920"),
+                       QStringLiteral("--height=1080")},
+                      env, folder.path(), output)) {
+        failure = QStringLiteral("cannot start weston");
+        return false;
+    }
+    const QString socket = runtime + QStringLiteral("/toskal-bench");
+    while (monotonicNs() - server.startedNs() < std::int64_t(serverStartTimeoutMs) * 1000000) {
+        if (QFileInfo(socket).exists()) {
+            display = socket;
+            return true;
+        }
+        if (!server.isRunning())
+            break;
+        QThread::msleep(20);
+    }
+    failure = QStringLiteral("weston did not come up; see %1").arg(output);
+    return false;
+}
+
+void DisplayServer::apply(QProcessEnvironment* env) const
+{
+    env->remove(QStringLiteral("DISPLAY"));
+    env->remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env->remove(QStringLiteral("QT_QUICK_BACKEND"));
+    switch (kind) {
+    case Offscreen:
+        env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env->insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        break;
+    case XvfbOpenGl:
+    case XvfbSoftware:
+        env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env->insert(QStringLiteral("DISPLAY"), display);
+        if (kind == XvfbSoftware)
+            env->insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        break;
+    case WaylandHeadless:
+        env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env->insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+        break;
+    }
+}

@@ -1,0 +1,50 @@
+#ifndef DISPLAYSERVER_H
+#define DISPLAYSERVER_H
+
+#include "childprogram.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Where the measured programs show their windows: offscreen (no server), a
+// virtual X server (Xvfb) with the scene drawn through OpenGL (Mesa, GLX) or
+// by the software scene graph, or a headless Wayland compositor (weston).
+// The server runs from start() until the object ends.
+class DisplayServer
+{
+public:
+    enum Kind { Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless };
+
+    explicit DisplayServer(Kind kind);
+    ~DisplayServer();
+    DisplayServer(const DisplayServer&) = delete;
+    DisplayServer& operator=(const DisplayServer&) = delete;
+
+    static QList<Kind> all();
+    // "offscreen", "xvfb-gl", "xvfb-software", "wayland".
+    static QString name(Kind kind);
+    QString name() const { return name(kind); }
+    // For the table: what the programs run on.
+    QString title() const;
+
+    // False with a reason in error() when the server did not come up.
+    bool start();
+    QString error() const { return failure; }
+
+    // Points a program's environment at this display.
+    void apply(QProcessEnvironment* env) const;
+
+private:
+    bool startXvfb();
+    bool startWeston();
+
+    Kind kind;
+    ChildProgram server;
+    QTemporaryDir folder;
+    QString display; // ":N" of Xvfb, or the path of the Wayland socket
+    QString failure;
+};
+
+#endif // DISPLAYSERVER_H
