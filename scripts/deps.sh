@@ -5,7 +5,7 @@ TOSKAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev qtdeclarative5-dev qtdeclarative5-dev-tools
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qttest qml-module-qtqml-models2
-    fonts-font-awesome locales
+    fonts-font-awesome fonts-urw-base35 locales
     xvfb xauth xdotool trayer x11-xserver-utils x11-utils libxcb1-dev
     libglib2.0-dev libglib2.0-bin
     desktop-file-utils dex

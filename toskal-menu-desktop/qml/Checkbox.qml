@@ -37,7 +37,7 @@ Item {
         anchors.centerIn: parent
         text: (checkbox.isToggled ? "\uf046" : "\uf096") + "  " + checkbox.text
         color: "white"
-        font.family: "Helvetica Neue, " + fontAwesome.name
+        font.family: fontfamilyNeue + ", " + fontAwesome.name
         font.pixelSize: 16
     }
 

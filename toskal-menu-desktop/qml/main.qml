@@ -9,7 +9,13 @@ import "statuscodes.js" as Status
 Rectangle {
     id: root
 
-    property string fontfamily: "Helvetica"
+    // The design's faces. Where they are missing (Linux), the face metric-
+    // compatible with Helvetica that the system installs takes their place, so
+    // the texts keep the widths they were laid out for; it is named here, not
+    // left to the font fallback, which would search the system's fonts for
+    // every family and size.
+    property string fontfamily: "Helvetica, Nimbus Sans"
+    property string fontfamilyNeue: "Helvetica Neue, " + fontfamily
     property bool isLoading: false
     property bool isTouch: true
     property bool buttonsDisabled: !isReady
@@ -159,7 +165,7 @@ Rectangle {
                 anchors.rightMargin: 10
                 text: versionText
                 color: "white"
-                font.family: "Helvetica Neue"
+                font.family: fontfamilyNeue
                 font.pixelSize: 12
             }
 
@@ -178,7 +184,7 @@ Rectangle {
                         visible: !isLoading
                         text: statusText
                         color: "white"
-                        font.family: "Helvetica Neue"
+                        font.family: fontfamilyNeue
                         font.pixelSize: 20
                         lineHeight: 1.2
                         horizontalAlignment: Text.AlignHCenter

@@ -8,7 +8,8 @@ Item {
     id: scope
 
     property bool buttonsDisabled: false
-    property string fontfamily: "Helvetica"
+    property string fontfamily: "Helvetica, Nimbus Sans"
+    property string fontfamilyNeue: "Helvetica Neue, " + fontfamily
     property bool isLoading: false
     property string loadingText: "Loading..."
     property bool boundToggle: false
