@@ -55,10 +55,14 @@ profile() {
         XDG_DATA_HOME="$home/home/.local/share" XDG_RUNTIME_DIR="$home/run" "${platform[@]}"
         LD_PRELOAD="$hook" BENCH_FIRST_FRAME_FILE="$home/marks" BENCH_QUIT_AT_FIRST_FRAME=1)
     (cd "$(dirname "$program")" && "${env[@]}" "$program" >"$out/$name-warm-up.log" 2>&1)
+    rm -f "$out/$name".*.callgrind
     (cd "$(dirname "$program")" && "${env[@]}" valgrind --tool=callgrind \
-        --callgrind-out-file="$out/$name.callgrind" "$program" >"$out/$name.log" 2>&1)
-    local total
-    total=$(grep -o 'Collected : [0-9]*' "$out/$name.log" | grep -o '[0-9]*$')
+        --callgrind-out-file="$out/$name.%p.callgrind" "$program" >"$out/$name.log" 2>&1)
+    # A child the program forks without exec dumps a profile of its own.
+    local pid total
+    pid=$(sed -n 's/^==\([0-9]*\)== Command:.*/\1/p' "$out/$name.log" | head -1)
+    mv "$out/$name.$pid.callgrind" "$out/$name.callgrind"
+    total=$(sed -n "s/^==$pid== Collected : \([0-9]*\)/\1/p" "$out/$name.log")
     awk -v name="$name" -v total="$total" 'BEGIN { printf "%-10s %6.1f M instructions up to the first frame\n", name, total / 1e6 }'
     callgrind_annotate --auto=no --inclusive=yes "$out/$name.callgrind" 2>/dev/null |
         grep -E 'QQuickView::setSource|MainWindow::MainWindow\(|QFontDatabase::findFont|FcInitLoadConfigAndFonts|FcFontMatch |FcFontSort |FcConfigSubstitute |FT_New_Face|QOpenGLContext::create|QSGRenderLoop::instance|QSGBatchRenderer::Renderer::render\(|_dl_relocate_object \[|QApplication::QApplication|QMenuBar::QMenuBar|QIcon::QIcon' |
