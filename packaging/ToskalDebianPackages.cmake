@@ -18,13 +18,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 # The application. Besides its libraries it loads, at run time, the scene's
-# modules and the system's fonts for its texts (the icon font is compiled in).
+# modules and the system's fonts for its texts: Nimbus Sans, metric-compatible with
+# the Helvetica the scene is laid out for, and a fallback (the icon font is
+# compiled in).
 # The real engine, toskal-engine, comes from the product's own channels; it is
 # recommended, not required, so that the application installs without it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_NAME toskal)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS
-    "qml-module-qtquick2, qml-module-qtquick-window2, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf")
+    "qml-module-qtquick2, qml-module-qtquick-window2, fonts-urw-base35, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf")
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS toskal-engine)
 # Under a Wayland session the toolkit talks to the compositor through it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SUGGESTS qtwayland5)
