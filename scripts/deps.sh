@@ -13,6 +13,7 @@ TOSKAL_PACKAGES=(
     libkf5notifications-dev
     dbus-daemon libsm-dev libice-dev
     qtwayland5 weston twm
+    libarchive-dev
 )
 
 toskal_install_deps() {

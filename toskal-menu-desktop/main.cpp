@@ -1,9 +1,11 @@
 #include "afterfirstframe.h"
 #include "alreadyrunningmessage.h"
+#include "diagnostics.h"
 #include "dockhandlers.h"
 #include "filehelper.h"
 #include "fontwarmup.h"
 #include "globalsettings.h"
+#include "logfile.h"
 #include "macmanager.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
@@ -24,6 +26,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -72,6 +76,48 @@ bool startedHidden(const QStringList& arguments)
     return arguments.mid(1).contains(platform::Autostart::hiddenStartArgument);
 }
 
+// How long a running instance may take to write the diagnostics archive.
+constexpr int diagnosticsRequestLimitMs = 60000;
+
+const QByteArray diagnosticsRequest = QByteArrayLiteral("diagnostics");
+
+void printLine(const QString& text)
+{
+    std::fputs((text.toUtf8() + '\n').constData(), stdout);
+}
+
+// "Toskal --save-diagnostics FILE": the running instance writes the archive,
+// with what only it knows; without one this process writes what it can.
+int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
+    QCoreApplication::setApplicationName(QStringLiteral("Toskal"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOSKAL_VERSION));
+    // Made absolute here, against this shell's folder: the instance checks
+    // the path as it gets it and never resolves it against its own.
+    const QString path = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(target)).absoluteFilePath());
+
+    QByteArray reply;
+    if (platform::Session::sendRequest(GS::instance()->runGuardKey, diagnosticsRequest, path.toUtf8(),
+                                           &reply, diagnosticsRequestLimitMs)) {
+        if (reply == "ok") {
+            printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1").arg(path));
+            return 0;
+        }
+        printLine(QStringLiteral("Diagnostics not saved: %1").arg(QString::fromUtf8(reply.mid(6))));
+        return 1;
+    }
+    const QString problem = Diagnostics::save(path, Diagnostics::SupervisorState());
+    if (!problem.isEmpty()) {
+        printLine(QStringLiteral("Diagnostics not saved: %1").arg(problem));
+        return 1;
+    }
+    printLine(QStringLiteral("Toskal is not running; diagnostics without its state saved to %1").arg(path));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +125,16 @@ int main(int argc, char** argv)
     // Line by line, so that a pipe, a file or the journal gets every log line
     // at once and the last lines before a crash are not lost in a buffer.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--save-diagnostics") == 0) {
+            if (i + 1 >= argc) {
+                std::fputs("Usage: Toskal --save-diagnostics FILE\n", stderr);
+                return 2;
+            }
+            return saveDiagnosticsFromCommandLine(argc, argv, argv[i + 1]);
+        }
+    }
 
     Q_INIT_RESOURCE(res);
 
@@ -132,6 +188,9 @@ int main(int argc, char** argv)
     }
 
     qInstallMessageHandler(myMessageOutput);
+    // Never deleted: worker threads may log until the process ends.
+    auto* logFile = new LogFile(LogFile::defaultFolder());
+    setLogFile(logFile);
 
     qDebug() << "Start toskal-main";
     qDebug() << "Create MainWindow";
@@ -150,6 +209,12 @@ int main(int argc, char** argv)
 
         MacManager::showDockIcon();
         setupDockClickHandler();
+        if (platform::Session* session = platform::Session::instance()) {
+            session->setRequestHandler(diagnosticsRequest, [](const QByteArray& argument) {
+                const QString problem = mainWindow.load()->saveDiagnosticsTo(QString::fromUtf8(argument));
+                return problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8();
+            });
+        }
 
         qDebug() << "Run Toskal";
 
@@ -172,5 +237,6 @@ int main(int argc, char** argv)
         if (MainWindow* controller = mainWindow.load())
             controller->setParent(static_cast<QWindow*>(nullptr));
     }
+    logFile->flush();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "afterfirstframe.h"
+#include "diagnostics.h"
 #include "enginestatus.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
@@ -19,6 +20,7 @@
 #include <QBoxLayout>
 #include <QDebug>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
@@ -83,6 +85,13 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     if (!isUnity) {
         trayIconMenu = new QMenu();
+        trayRestartEngineAct = new QAction(tr("Restart Engine"), this);
+        connect(trayRestartEngineAct, SIGNAL(triggered()), this, SLOT(restartEngine()));
+        trayIconMenu->addAction(trayRestartEngineAct);
+        auto* trayDiagnosticsAction = new QAction(tr("Save Diagnostics..."), this);
+        connect(trayDiagnosticsAction, SIGNAL(triggered()), this, SLOT(saveDiagnostics()));
+        trayIconMenu->addAction(trayDiagnosticsAction);
+        trayIconMenu->addSeparator();
         auto* trayExitAction = new QAction(exitText, this);
         connect(trayExitAction, SIGNAL(triggered()), this, SLOT(exitApp()));
         trayIconMenu->addAction(trayExitAction);
@@ -166,6 +175,9 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     connect(StatusListener::instance(), SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
     connect(sdkHelper, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+    connect(sdkHelper, SIGNAL(failureChanged()), this, SLOT(onEngineFailureChanged()));
+    connect(sdkHelper, SIGNAL(engineOutputChanged()), this, SLOT(onEngineOutputChanged()));
+    onEngineFailureChanged();
 
     if (QQuickItem* root = rootObject()) {
         root->setProperty("isGreaterEqualsWin8", isWindows8OrLater());
@@ -198,6 +210,12 @@ void MainWindow::createActions()
     singleInputAct->setCheckable(true);
     connect(singleInputAct, SIGNAL(triggered()), this, SLOT(singlePointerMode()));
 
+    restartEngineAct = new QAction(tr("Restart Engine"), windowWidget);
+    connect(restartEngineAct, SIGNAL(triggered()), this, SLOT(restartEngine()));
+
+    saveDiagnosticsAct = new QAction(tr("Save Diagnostics..."), windowWidget);
+    connect(saveDiagnosticsAct, SIGNAL(triggered()), this, SLOT(saveDiagnostics()));
+
     multiInputAct = new QAction(tr("&Multi Input"), windowWidget);
     multiInputAct->setCheckable(true);
     connect(multiInputAct, SIGNAL(triggered()), this, SLOT(multiPointerMode()));
@@ -207,11 +225,13 @@ void MainWindow::createMenus()
 {
     fileMenu = new QMenu(QStringLiteral("File"), windowWidget);
     fileMenu->addAction(hideAct);
+    fileMenu->addAction(saveDiagnosticsAct);
     fileMenu->addAction(exitAct);
     menuBar->addMenu(fileMenu);
 
     calibrationMenu = new QMenu(QStringLiteral("Calibration"), windowWidget);
     calibrationMenu->addAction(resetAct);
+    calibrationMenu->addAction(restartEngineAct);
     menuBar->addMenu(calibrationMenu);
 
     // Built and kept in step with the pointer mode, but offered nowhere.
@@ -539,6 +559,65 @@ void MainWindow::wasteCpu(int entry)
     while (state.load() == 2 && stressEntry.load() == entry) {
     }
     qDebug() << "not wasting cpu now";
+}
+
+// Engine failures and diagnostics
+
+void MainWindow::restartEngine()
+{
+    if (sdkHelper->isEngineRunning()) {
+        sdkHelper->restartEngine(); // Says why it does nothing.
+        return;
+    }
+    // Back to where start-up begins: "Starting up...", loading.
+    if (QQuickItem* root = rootObject())
+        root->setProperty("status", 1);
+    sdkHelper->restartEngine();
+}
+
+void MainWindow::onEngineFailureChanged()
+{
+    const bool restartable = sdkHelper->isGivenUp() || sdkHelper->couldNotStart();
+    for (QAction* action : {restartEngineAct, trayRestartEngineAct}) {
+        if (action)
+            action->setEnabled(restartable);
+    }
+    if (QQuickItem* root = rootObject()) {
+        root->setProperty("engineCannotStart", sdkHelper->couldNotStart());
+        root->setProperty("engineFailure", sdkHelper->failureText());
+        root->setProperty("engineOutput", sdkHelper->engineOutput().text());
+    }
+}
+
+void MainWindow::onEngineOutputChanged()
+{
+    // Only shown while the engine is down; read then.
+    if (!sdkHelper->failureText().isEmpty())
+        onEngineFailureChanged();
+}
+
+void MainWindow::saveDiagnostics()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
+                                     tr("Compressed archives (*.tar.gz)"));
+    if (path.isEmpty())
+        return;
+    const QString problem = saveDiagnosticsTo(path);
+    showMessage(problem.isEmpty() ? tr("Diagnostics saved to %1").arg(path)
+                                  : tr("Diagnostics not saved: %1").arg(problem));
+}
+
+QString MainWindow::saveDiagnosticsTo(const QString& path)
+{
+    QQuickItem* root = rootObject();
+    const int shownStatus = root ? root->property("status").toInt() : -99;
+    const QString problem = Diagnostics::save(path, Diagnostics::currentState(shownStatus));
+    if (problem.isEmpty())
+        qDebug().noquote() << "Diagnostics saved to" << path;
+    else
+        qDebug().noquote() << "Diagnostics not saved to" << path << ":" << problem;
+    return problem;
 }
 
 // Log window

@@ -70,10 +70,19 @@ public slots:
     void onResolutionChanged(int width = 0, int height = 0);
     void toggleProcessorIdleMode();
     void toggleKeepACpuAwake();
+    // Starts the engine again after it was given up or could not be started.
+    void restartEngine();
+    // Asks where, then writes the diagnostics archive there.
+    void saveDiagnostics();
+    // Writes the diagnostics archive, with this instance's state, to path.
+    // Returns an empty string on success, otherwise what went wrong.
+    QString saveDiagnosticsTo(const QString& path);
 
 private slots:
     // Spins while stress mode stays in the entry it was started for.
     void wasteCpu(int entry);
+    void onEngineFailureChanged();
+    void onEngineOutputChanged();
 
 private:
     void createActions();
@@ -102,6 +111,9 @@ private:
     QAction* resetAct = nullptr;
     QAction* singleInputAct = nullptr;
     QAction* multiInputAct = nullptr;
+    QAction* restartEngineAct = nullptr;
+    QAction* saveDiagnosticsAct = nullptr;
+    QAction* trayRestartEngineAct = nullptr;
     QMenuBar* menuBar = nullptr;
     QMenu* fileMenu = nullptr;
     QMenu* calibrationMenu = nullptr;

@@ -1,9 +1,12 @@
 #include "messagehandler.h"
 
+#include "logfile.h"
 #include "mainwindow.h"
 
 #include <QByteArray>
 #include <QDateTime>
+
+#include <atomic>
 
 #include <cstdio>
 
@@ -31,6 +34,8 @@ QString levelWord(QtMsgType type)
 // handed on again, so it can never loop back into the handler.
 thread_local bool insideHandler = false;
 
+std::atomic<LogFile*> logFile{nullptr};
+
 } // namespace
 
 QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& msg)
@@ -45,6 +50,16 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const Q
            now.time().toString(Qt::TextDate) + QStringLiteral(": ") + levelWord(type) + messagePart;
 }
 
+void setLogFile(LogFile* file)
+{
+    logFile.store(file);
+}
+
+LogFile* currentLogFile()
+{
+    return logFile.load();
+}
+
 void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
     const QString line = formatLogLine(type, context, msg);
@@ -53,7 +68,16 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QS
     // whole.
     QByteArray bytes = line.toUtf8();
     bytes.append('\n');
+    // The file first: by the time anyone has read the line on standard
+    // output, its writer is already on the way.
+    LogFile* file = logFile.load();
+    if (file)
+        file->append(bytes);
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    // The toolkit ends the process after a fatal message: the line must be
+    // on disk before.
+    if (file && type == QtFatalMsg)
+        file->flush();
 
     if (insideHandler)
         return;

@@ -5,13 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 SdkHelper* SdkHelper::_instance = nullptr;
 
 namespace
 {
 
-const QString enginePath = QStringLiteral("./toskal-main");
+const QString engineProgram = QStringLiteral("./toskal-main");
 const QString toolPath = QStringLiteral("./toskal-sdk");
 const int toolTimeoutMs = 30000;
 const int killedToolWaitMs = 5000;
@@ -100,9 +101,11 @@ void SdkHelper::startToskal()
     connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(onReadyRead()));
     connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this,
             SLOT(onFinished(int, QProcess::ExitStatus)));
-    qDebug() << "starting" << enginePath;
+    connect(process, SIGNAL(errorOccurred(QProcess::ProcessError)), this,
+            SLOT(onErrorOccurred(QProcess::ProcessError)));
+    qDebug() << "starting" << engineProgram;
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
-    process->start(enginePath, QStringList(), QIODevice::ReadWrite);
+    process->start(engineProgram, QStringList(), QIODevice::ReadWrite);
 }
 
 void SdkHelper::trigger(SdkHelper::Action action)
@@ -115,9 +118,65 @@ void SdkHelper::trigger(int action)
     commandRuns.start(this, SLOT(processTrigger(int)), action);
 }
 
+QString SdkHelper::enginePath()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QFileInfo(engineProgram).fileName();
+}
+
+bool SdkHelper::isEngineRunning() const
+{
+    return process && process->state() != QProcess::NotRunning;
+}
+
+void SdkHelper::restartEngine()
+{
+    if (isEngineRunning()) {
+        qDebug() << "Restart Engine: the engine runs, nothing to do";
+        return;
+    }
+    qDebug() << "Restart Engine";
+    restartCount = 0;
+    lastAction = -1;
+    lastActionRetries = 0;
+    ends.clear();
+    setFailure(QString(), false, false);
+    startToskal();
+}
+
+void SdkHelper::setFailure(const QString& text, bool isGivenUp, bool isNotStarted)
+{
+    failure = text;
+    givenUp = isGivenUp;
+    notStarted = isNotStarted;
+    emit failureChanged();
+}
+
+void SdkHelper::onErrorOccurred(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart || sender() != process)
+        return;
+    // No finished notification follows: nothing restarts the engine.
+    const QString path = enginePath();
+    const QFileInfo program(path);
+    QString text;
+    if (!program.exists())
+        text = tr("The engine program %1 is missing.").arg(path);
+    else if (!program.isFile() || !program.isExecutable())
+        text = tr("The engine program %1 is not executable.").arg(path);
+    else
+        text = tr("The engine program %1 could not be started: %2").arg(path, process->errorString());
+    qDebug().noquote() << "Engine could not be started:" << text;
+    setFailure(text, false, true);
+}
+
 void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
 {
+    // The count of ends begins again wherever the restart count does.
+    if (restartCount == 0)
+        ends.clear();
+    ends.record(exitCode, status == QProcess::CrashExit);
     if (restartCount > 5) {
+        setFailure(ends.describe(), true, false);
         emit statusChanged(EngineStatus::GaveUp);
         return;
     }
@@ -188,8 +247,13 @@ void SdkHelper::onReadyRead()
 {
     if (!process)
         return;
-    for (const QString& line : engineOutputLines(process))
+    const QStringList lines = engineOutputLines(process);
+    for (const QString& line : lines) {
         qDebug() << "[toskal]" << line;
+        outputTail.append(line);
+    }
+    if (!lines.isEmpty())
+        emit engineOutputChanged();
 }
 
 QStringList SdkHelper::engineOutputLines(QIODevice* output)

@@ -1,6 +1,8 @@
 #ifndef SDKHELPER_H
 #define SDKHELPER_H
 
+#include "engineends.h"
+#include "engineoutputtail.h"
 #include "pollingloopcontrol.h"
 
 #include <QObject>
@@ -44,20 +46,43 @@ public:
     // of its own.
     static QStringList engineOutputLines(QIODevice* output);
 
+    // Why the engine is down, for the user: empty while it is not given up
+    // and could be started.
+    QString failureText() const { return failure; }
+    bool isGivenUp() const { return givenUp; }
+    bool couldNotStart() const { return notStarted; }
+    bool isEngineRunning() const;
+    const EngineOutputTail& engineOutput() const { return outputTail; }
+    int currentRestartCount() const { return restartCount; }
+    int currentLastAction() const { return lastAction; }
+    // The engine program as it is started, with its full path.
+    static QString enginePath();
+
 signals:
     void statusChanged(int id);
+    // The engine was given up, could not be started, or runs again.
+    void failureChanged();
+    // New engine output arrived.
+    void engineOutputChanged();
 
 public slots:
     void startToskal();
     void trigger(SdkHelper::Action action);
     void trigger(int action);
+    // Starts the engine again with a fresh restart count, as at start-up,
+    // once it has been given up or could not be started. While an engine
+    // runs it does nothing.
+    void restartEngine();
 
 private slots:
     void onFinished(int exitCode, QProcess::ExitStatus status);
     void processTrigger(int action);
     void onReadyRead();
+    void onErrorOccurred(QProcess::ProcessError error);
 
 private:
+    void setFailure(const QString& text, bool isGivenUp, bool isNotStarted);
+
     explicit SdkHelper(QObject* parent);
 
     QProcess* process = nullptr;
@@ -67,6 +92,13 @@ private:
     // The command runs on their worker threads: the destructor wakes those
     // waiting for the engine, tells them to give up, and waits for all.
     PollingLoopControl commandRuns;
+
+    // GUI thread only.
+    EngineOutputTail outputTail;
+    EngineEnds ends;
+    QString failure;
+    bool givenUp = false;
+    bool notStarted = false;
 
     static SdkHelper* _instance;
 

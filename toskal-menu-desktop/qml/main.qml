@@ -30,6 +30,12 @@ Rectangle {
     property bool isDisableCpuIdle: false
     property bool isKeepACpuRunning: false
     property bool pauseCalib: false
+    // Why the engine is down (given up, or its program could not be started),
+    // and its last output lines; set by the controller.
+    property string engineFailure: ""
+    property string engineOutput: ""
+    property bool engineCannotStart: false
+    property bool showsEngineFailure: engineFailure !== "" && (status === -12 || engineCannotStart)
 
     signal windowClosing
 
@@ -169,9 +175,20 @@ Rectangle {
                 font.pixelSize: 12
             }
 
+            EngineFailureView {
+                objectName: "engineFailureView"
+                anchors.fill: parent
+                visible: showsEngineFailure
+                headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
+                explanation: engineFailure
+                output: engineOutput
+                onRestartRequested: mainwindow.restartEngine()
+            }
+
             Column {
                 anchors.centerIn: parent
                 spacing: 25
+                visible: !showsEngineFailure
 
                 Rectangle {
                     width: root.width

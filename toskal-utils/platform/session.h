@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class QLocalServer;
+class QLocalSocket;
 class QSocketNotifier;
 
 namespace platform
@@ -62,6 +64,18 @@ public:
     // returns whether the request was delivered.
     static bool requestReopen(const QString& key, int timeoutMs = 2000);
 
+    // Other requests on the same socket: a line "<name> <argument>" from a
+    // process of the same user is answered with one line, the handler's
+    // reply. The argument is percent-encoded on the way, so it may hold any
+    // character.
+    using RequestHandler = std::function<QByteArray(const QByteArray& argument)>;
+    void setRequestHandler(const QByteArray& name, RequestHandler handler);
+    // Sends such a request to the running instance identified by key and
+    // waits up to timeoutMs for the reply line (without its line feed).
+    // Returns false when no instance took the request.
+    static bool sendRequest(const QString& key, const QByteArray& name, const QByteArray& argument,
+                            QByteArray* reply, int timeoutMs);
+
 signals:
     // Each request as it arrives, after its handler (if any) has run.
     void reopenRequested();
@@ -77,11 +91,13 @@ private:
     void restoreSignalHandlers();
     void onSignalPipeReadable();
     void onReopenConnection();
+    void onRequestLine(QLocalSocket* socket);
     static QString reopenServerName(const QString& key);
 
     Handler reopenHandler;
     Handler terminateHandler;
     bool answering = true;
+    std::map<QByteArray, RequestHandler> requestHandlers;
 
     QSocketNotifier* signalNotifier = nullptr;
     QLocalServer* reopenServer = nullptr;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform
@@ -42,6 +43,20 @@ void onTerminationSignal(int signalNumber)
 }
 
 const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
+// Longer request lines are refused unread.
+constexpr qint64 maximumRequestLine = 16384;
+
+// The socket lies in the user's private runtime folder and is made for the
+// user alone; a request is still taken only from a process of this same user.
+bool peerIsThisUser(QLocalSocket* socket)
+{
+    struct ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                     &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
 
 } // namespace
 
@@ -194,18 +209,66 @@ void Session::onReopenConnection()
 {
     while (QLocalSocket* socket = reopenServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > reopenMessage.size())
-                    socket->abort();
-                return;
-            }
-            const bool isReopen = socket->readLine(reopenMessage.size() + 1) == reopenMessage;
-            socket->disconnectFromServer();
-            if (isReopen)
-                receive(Request::Reopen);
-        });
+        if (!peerIsThisUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onRequestLine(socket); });
     }
+}
+
+void Session::onRequestLine(QLocalSocket* socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maximumRequestLine)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(maximumRequestLine + 1);
+    socket->disconnect(this);
+    if (line == reopenMessage) {
+        socket->disconnectFromServer();
+        receive(Request::Reopen);
+        return;
+    }
+    const QByteArray request = line.trimmed();
+    const int blank = request.indexOf(' ');
+    const QByteArray name = blank < 0 ? request : request.left(blank);
+    const auto handler = requestHandlers.find(name);
+    QByteArray reply = QByteArrayLiteral("error unknown request");
+    if (handler != requestHandlers.end())
+        reply = handler->second(
+            QByteArray::fromPercentEncoding(blank < 0 ? QByteArray() : request.mid(blank + 1)));
+    reply.replace('\n', ' ');
+    socket->write(reply + '\n');
+    socket->disconnectFromServer();
+}
+
+void Session::setRequestHandler(const QByteArray& name, RequestHandler handler)
+{
+    requestHandlers[name] = std::move(handler);
+}
+
+bool Session::sendRequest(const QString& key, const QByteArray& name, const QByteArray& argument,
+                              QByteArray* reply, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(reopenServerName(key));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(name + ' ' + argument.toPercentEncoding() + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
+        return false;
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            break;
+    }
+    if (!socket.canReadLine())
+        return false;
+    if (reply)
+        *reply = socket.readLine().trimmed();
+    socket.disconnectFromServer();
+    return true;
 }
 
 bool Session::requestReopen(const QString& key, int timeoutMs)

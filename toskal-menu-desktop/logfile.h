@@ -1,0 +1,95 @@
+#ifndef LOGFILE_H
+#define LOGFILE_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// The log kept on disk, so that it survives the program and a login start
+// nobody watched: every line goes to "Toskal.log" in the given folder,
+// written by a thread of its own so no caller ever waits for the disk. When
+// the file reaches its size bound it becomes "Toskal.log.1" (the older ones
+// move up by one, the oldest is removed) and a new file begins.
+//
+// Each line is handed to the system with a write of its own as soon as the
+// writer wakes, so what was logged before the process is killed is in the
+// file. A disk that is full or a folder that cannot be written costs the
+// program nothing: lines that cannot be written are dropped, standard output
+// says so once, and writing resumes when it works again.
+class LogFile
+{
+public:
+    struct Limits {
+        std::int64_t maximumFileBytes = 2 * 1024 * 1024;
+        // The current file included.
+        int keptFiles = 4;
+        // Lines waiting for the writer; more are dropped, not waited for.
+        int maximumQueuedLines = 20000;
+        // How often a file that could not be opened is tried again.
+        int reopenIntervalMs = 5000;
+    };
+
+    static constexpr const char* baseName = "Toskal.log";
+
+    explicit LogFile(QString folder);
+    LogFile(QString folder, Limits limits);
+    // Writes what is still waiting, then stops the writer.
+    ~LogFile();
+
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // $XDG_STATE_HOME/Toskal, or ~/.local/state/Toskal when that is not set
+    // to an absolute path.
+    static QString defaultFolder();
+
+    // Takes one finished line, line feed included; any thread, never blocks
+    // on the disk.
+    void append(const QByteArray& line);
+    // Waits up to timeoutMs until every line appended so far has been handed
+    // to the system (or dropped); returns whether it got there.
+    bool flush(int timeoutMs = 2000);
+
+    const QString& folder() const { return logFolder; }
+    QString currentPath() const;
+    // The log files that exist, oldest first.
+    QStringList existingFiles() const;
+
+private:
+    void run();
+    void writeBatch(std::deque<QByteArray>& batch);
+    bool ensureOpen();
+    void rotate();
+    void closeFile();
+    QString rotatedPath(int index) const;
+    void reportFailure(const QString& what, int error);
+    void reportRecovery();
+
+    const QString logFolder;
+    const Limits limits;
+
+    std::mutex mutex;
+    std::condition_variable wakeWriter;
+    std::condition_variable written;
+    std::deque<QByteArray> queue;
+    std::uint64_t appendedCount = 0;
+    std::uint64_t doneCount = 0;
+    std::uint64_t droppedCount = 0;
+    bool stopping = false;
+
+    // Used by the writer thread only.
+    int fd = -1;
+    std::int64_t fileBytes = 0;
+    std::int64_t lastOpenAttemptMs = -1;
+    bool failing = false;
+
+    std::thread writer;
+};
+
+#endif // LOGFILE_H

@@ -1,0 +1,112 @@
+import QtQuick 2.5
+import "colors.js" as Colors
+
+// Shown in place of the buttons when the engine was given up or could not be
+// started: what happened, the engine's last lines (selectable and copyable,
+// newest at the bottom) and a way to start it again.
+Item {
+    id: view
+
+    property string headline: ""
+    property string explanation: ""
+    property string output: ""
+
+    signal restartRequested
+
+    Text {
+        id: headlineText
+        objectName: "failureHeadline"
+        anchors.top: parent.top
+        anchors.topMargin: 26
+        x: 10
+        width: parent.width - 20
+        text: view.headline
+        color: "white"
+        font.family: "Helvetica Neue"
+        font.pixelSize: 16
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        textFormat: Text.StyledText
+    }
+
+    Text {
+        id: explanationText
+        objectName: "failureExplanation"
+        anchors.top: headlineText.bottom
+        anchors.topMargin: 4
+        x: 10
+        width: parent.width - 20
+        text: view.explanation
+        color: "#dddddd"
+        font.family: "Helvetica Neue"
+        font.pixelSize: 11
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+
+    Rectangle {
+        objectName: "engineOutputBox"
+        anchors.top: explanationText.bottom
+        anchors.topMargin: 6
+        anchors.bottom: restartButton.top
+        anchors.bottomMargin: 6
+        x: 10
+        width: parent.width - 20
+        color: Colors.primary50
+        radius: 3
+
+        Flickable {
+            id: outputFlick
+            objectName: "engineOutputFlick"
+            anchors.fill: parent
+            anchors.margins: 4
+            clip: true
+            contentWidth: width
+            contentHeight: outputEdit.paintedHeight
+            boundsBehavior: Flickable.StopAtBounds
+            // The newest line is the one that matters: keep it in sight.
+            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+
+            TextEdit {
+                id: outputEdit
+                objectName: "engineOutput"
+                width: outputFlick.width
+                text: view.output
+                readOnly: true
+                selectByMouse: true
+                persistentSelection: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                color: "white"
+                selectionColor: Colors.secondary500
+                font.family: "monospace"
+                font.pixelSize: 10
+            }
+        }
+
+        Text {
+            anchors.centerIn: parent
+            visible: view.output === ""
+            text: qsTr("The engine printed nothing.")
+            color: "#aaaaaa"
+            font.family: "Helvetica Neue"
+            font.pixelSize: 11
+        }
+    }
+
+    CButton {
+        id: restartButton
+        objectName: "restartEngineBtn"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 30
+        isDisabled: false
+        btnText: qsTr("Restart Engine")
+        icon: "\uf01e"
+        onSubmit: view.restartRequested()
+    }
+}
