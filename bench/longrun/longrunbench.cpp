@@ -8,9 +8,10 @@
 // batches to compare the start with the end) and reports how far it got.
 //
 // Arguments: --results <file> [--lines N] [--status-changes N] [--budget-seconds S]
-//            [--without-log-window]
+//            [--without-log-window] [--without-log-file]
 #include "filehelper.h"
 #include "globalsettings.h"
+#include "logfile.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
 #include "monotonicclock.h"
@@ -104,6 +105,13 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(res);
     GS* settings = GS::instance();
     qInstallMessageHandler(myMessageOutput);
+    // As in the application, every line also goes to the log file, unless
+    // asked (to tell its share from the rest).
+    LogFile* logFile = nullptr;
+    if (!arguments.contains(QStringLiteral("--without-log-file"))) {
+        logFile = new LogFile(LogFile::defaultFolder());
+        setLogFile(logFile);
+    }
     FileHelper::cleanWorkingDirectory();
     // No engine here; a ready status keeps the listener from reporting a
     // missing file three times a second.
@@ -180,6 +188,15 @@ int main(int argc, char** argv)
     results.add("rss-after-lines-mb", afterLinesMb);
     results.add("rss-end-mb", endMb);
     results.add("rss-peak-mb", double(ProcFs::ownMemoryKb("VmHWM")) / 1024.0);
+    if (logFile) {
+        logFile->flush(60000);
+        qint64 bytes = 0;
+        const QStringList files = logFile->existingFiles();
+        for (const QString& file : files)
+            bytes += QFileInfo(file).size();
+        results.add("log-files", double(files.size()));
+        results.add("log-file-mb", double(bytes) / 1024.0 / 1024.0);
+    }
     std::fflush(stdout);
     // Like the application, the controller lives until the process ends.
     std::_Exit(0);

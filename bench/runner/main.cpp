@@ -308,7 +308,7 @@ void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
             .arg(options.longRunStatusChanges)
             .arg(options.longRunBudgetSeconds));
     Samples growth, linesGrowth, secondHalfGrowth, appendStart, appendEnd, appendRatio, statusStart,
-        statusEnd, statusRatio, startMb, linesDone, changesDone;
+        statusEnd, statusRatio, startMb, linesDone, changesDone, logFiles, logFileMb;
     for (int round = 0; round < options.longRunRounds; ++round) {
         ProgramBench bench(paths.benchBin + QStringLiteral("/bench-long-run"),
                            {QStringLiteral("--lines"), QString::number(options.longRunLines),
@@ -331,6 +331,8 @@ void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
         statusStart.append(value("status-start-us"));
         statusEnd.append(value("status-end-us"));
         statusRatio.append(value("status-end-us") / value("status-start-us"));
+        logFiles.append(value("log-files"));
+        logFileMb.append(value("log-file-mb"));
         linesDone.append(value("lines-done"));
         changesDone.append(value("status-changes-done"));
         progress(QStringLiteral("  long run round %1/%2: %3 lines and %4 status changes, memory +%5 MB, "
@@ -370,6 +372,13 @@ void runLongRun(const BenchPaths& paths, const Options& options, Report& report)
                                               Report::spread(appendEnd, 1, QStringLiteral("µs"))),
                 QString(), Report::spread(appendRatio, 2, QStringLiteral("×")),
                 QStringLiteral("flat (≤ 1.25 ×)"), verdict(complete && appendRatio.median() <= 1.25)});
+    // Four files of at most 2 MB each, however much is logged.
+    report.add(
+        {QStringLiteral("Long run: log file on disk afterwards (files, total size)"),
+         QStringLiteral("%1 files, %2")
+             .arg(Report::number(logFiles.median(), 0), Report::spread(logFileMb, 1, QStringLiteral("MB"))),
+         QString(), QString(), QStringLiteral("≤ 4 files, ≤ 8 MB"),
+         verdict(logFiles.max() <= 4 && logFileMb.max() <= 8.0)});
     report.add({QStringLiteral("Long run: cost of one status change, end vs start"),
                 QStringLiteral("%1 → %2").arg(Report::spread(statusStart, 1, QStringLiteral("µs")),
                                               Report::spread(statusEnd, 1, QStringLiteral("µs"))),
@@ -507,7 +516,8 @@ int main(int argc, char** argv)
         "first frame to a timer of the hook that many seconds later. "
         "Memory is VmHWM and VmRSS of /proc after the later start has settled. Idle is the CPU time of "
         "Toskal's "
-        "threads over the window once the engine reported ready (status 0). Status latency runs from the "
+        "threads over the window once the engine reported ready (status 0), its log file written as always. "
+        "Status latency runs from the "
         "rename "
         "that replaces the status file to the slot on the GUI thread, once as the application runs (the "
         "folder's change notification ends the wait between polls) and once with "
@@ -516,7 +526,8 @@ int main(int argc, char** argv)
         "SdkHelper::trigger() "
         "to the start of a recording command tool, next to the same tool started by a bare QProcess. The "
         "long run "
-        "sends log lines through myMessageOutput with the log window open and status codes through "
+        "sends log lines through myMessageOutput with the log window open and the log file written, and "
+        "status codes through "
         "MainWindow::onStatusChanged, in batches of 1000 and 100, comparing the first and last five "
         "batches."));
     const QString text = report.markdown(heading);

@@ -9,9 +9,10 @@ HOME="$root/home"
 XDG_CONFIG_HOME="$root/home/.config"
 XDG_DATA_HOME="$root/home/.local/share"
 XDG_CACHE_HOME="$root/home/.cache"
+XDG_STATE_HOME="$root/home/.local/state"
 XDG_RUNTIME_DIR="$root/run"
 TMPDIR="$root/tmp"
-export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR TMPDIR
+export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR TMPDIR
 "$@"
 rc=$?
 

@@ -1,0 +1,118 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace
+{
+
+const int waitMs = 90000;
+
+} // namespace
+
+// The application's log file as the user finds it after the fact: the same
+// lines as standard output, including the last one before the application was
+// killed outright; and a log folder that cannot be written, or a full disk,
+// does not keep the application from running.
+class TestLogFileApplication : public QObject
+{
+    Q_OBJECT
+
+private:
+    const QString program =
+        qEnvironmentVariable("TOSKAL_BUNDLE_DIR") + QStringLiteral("/Contents/MacOS/Toskal");
+
+    struct Running {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray output;
+    };
+
+    void start(Running& app, const QString& stateHome)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        app.process->setProcessEnvironment(environment);
+        // Standard output alone: it is what the file must match.
+        app.process->setProcessChannelMode(QProcess::SeparateChannels);
+        QProcess* process = app.process.get();
+        QByteArray* output = &app.output;
+        connect(process, &QProcess::readyReadStandardOutput, this,
+                [process, output] { *output += process->readAllStandardOutput(); });
+        process->start(program, QStringList());
+        QVERIFY(process->waitForStarted(waitMs));
+        // Up and logging: the engine's first status has reached the scene.
+        QTRY_VERIFY2_WITH_TIMEOUT(app.output.contains(": status 0 ") || app.output.contains(": status -6 "),
+                                  app.output.constData(), waitMs);
+    }
+
+    static QStringList completeLines(const QByteArray& bytes)
+    {
+        QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        lines.removeLast(); // unfinished, or empty after the last line feed
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents/Toskal")));
+    }
+
+    void fileHoldsStandardOutputUpToTheKill()
+    {
+        const QString stateHome = QDir::homePath() + QStringLiteral("/.local/state");
+        Running app;
+        start(app, stateHome);
+        const QStringList beforeKill = completeLines(app.output);
+        ::kill(static_cast<pid_t>(app.process->processId()), SIGKILL);
+        QVERIFY(app.process->waitForFinished(waitMs));
+
+        QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList inFile = completeLines(file.readAll());
+        // Line for line what standard output got, the last line read before
+        // the kill included.
+        QVERIFY2(inFile.size() >= beforeKill.size(), qPrintable(inFile.join(QLatin1Char('\n'))));
+        QCOMPARE(inFile.mid(0, beforeKill.size()), beforeKill);
+        QCOMPARE(inFile, completeLines(app.output).mid(0, inFile.size()));
+    }
+
+    void unwritableLogKeepsTheApplicationRunning_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder below a file") << QStringLiteral("folder");
+        QTest::newRow("disk full") << QStringLiteral("full");
+    }
+
+    void unwritableLogKeepsTheApplicationRunning()
+    {
+        QFETCH(QString, kind);
+        const QString base = QDir::tempPath() + QLatin1Char('/') + kind;
+        QString stateHome = base + QStringLiteral("/state");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(base));
+            QFile blocker(stateHome);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(stateHome + QStringLiteral("/Toskal")));
+            QVERIFY(
+                QFile::link(QStringLiteral("/dev/full"), stateHome + QStringLiteral("/Toskal/Toskal.log")));
+        }
+        Running app;
+        start(app, stateHome);
+        QCOMPARE(app.output.count("cannot be written"), 1);
+        QVERIFY(app.output.contains(stateHome.toUtf8() + "/Toskal/Toskal.log"));
+        ::kill(static_cast<pid_t>(app.process->processId()), SIGTERM);
+        QVERIFY2(app.process->waitForFinished(waitMs), app.output.constData());
+        QCOMPARE(app.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process->exitCode(), 0);
+        QCOMPARE(app.output.count("cannot be written"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFileApplication)
+#include "tst_logfileapplication.moc"
