@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace

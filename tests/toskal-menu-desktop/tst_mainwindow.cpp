@@ -585,6 +585,16 @@ void TestMainWindow::pointerModeSetsTheCheckMarks()
     for (QAction* menu : controller.window->findChild<QMenuBar*>()->actions())
         titles.append(menu->text());
     QCOMPARE(titles, (QStringList{"File", "Calibration"}));
+    QStringList entries;
+    for (QMenu* menu : controller.window->findChildren<QMenu*>()) {
+        if (menu->title() == QLatin1String("File") || menu->title() == QLatin1String("Calibration")) {
+            for (QAction* action : menu->actions())
+                entries.append(menu->title() + QLatin1Char('/') + action->text());
+        }
+    }
+    entries.sort();
+    QCOMPARE(entries, (QStringList{"Calibration/&Reset", "Calibration/Restart Engine", "File/&Exit", "File/&Hide",
+                                   "File/Save Diagnostics..."}));
 }
 
 void TestMainWindow::closingHidesToTheBackground_data()
@@ -715,10 +725,12 @@ void TestMainWindow::onlyAPlainTrayClickShowsTheWindow()
     emit tray->messageClicked();
     QVERIFY(controller.window->isVisible());
 
-    // The tray menu holds the one exit entry.
+    // The tray menu: the ways out of an engine failure, then the exit.
     QVERIFY(tray->contextMenu());
-    QCOMPARE(tray->contextMenu()->actions().size(), 1);
-    QCOMPARE(tray->contextMenu()->actions().first()->text(), QStringLiteral("Exit"));
+    QStringList entries;
+    for (QAction* action : tray->contextMenu()->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{"Restart Engine", "Save Diagnostics...", "-", "Exit"}));
 }
 
 void TestMainWindow::resolutionChangeKeepsTheWindowState()
@@ -920,7 +932,7 @@ void TestMainWindow::exitEndsTheEventLoopAndLaterClosesDoNothing()
 
     // Chosen from the tray menu, inside a running event loop, which it ends
     // with code 0.
-    QTimer::singleShot(0, tray->contextMenu()->actions().first(), &QAction::trigger);
+    QTimer::singleShot(0, tray->contextMenu()->actions().last(), &QAction::trigger);
     QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);
 

@@ -179,7 +179,8 @@ void TestTray::trayIconShowsTheWindowNotifiesAndEnds()
     QVERIFY2(QTest::qWaitFor([&] { return shown(QStringLiteral("Toskal - QV")).size() == 1; }, waitMs),
              qPrintable(describe()));
 
-    // The icon's menu holds "Exit", which ends the application with code 0.
+    // The icon's menu ends with "Exit", which ends the application with code
+    // 0; the first key up in a fresh menu goes to its last entry.
     bool ended = false;
     auto viewableIds = [&] {
         QSet<quint32> ids;
@@ -194,7 +195,7 @@ void TestTray::trayIconShowsTheWindowNotifiesAndEnds()
         QCOMPARE(display->runTool(QStringLiteral("xdotool"), {"mousemove", x, y, "click", "3"}), 0);
         // The menu opens as a window of its own and takes the keys.
         QTest::qWaitFor([&] { return !(viewableIds() - before).isEmpty(); }, 5000);
-        display->runTool(QStringLiteral("xdotool"), {"key", "Down", "Return"});
+        display->runTool(QStringLiteral("xdotool"), {"key", "Up", "Return"});
         ended = QTest::qWaitFor([&] { return app->state() == QProcess::NotRunning; }, 5000);
         if (!ended)
             display->runTool(QStringLiteral("xdotool"), {"key", "Escape"});
