@@ -189,8 +189,11 @@ QList<DiagnosticsArchive::Member> Diagnostics::collect(const SupervisorState& st
             absent.append(name);
     };
 
-    for (const QString& path : logFiles())
+    const QStringList logs = logFiles();
+    for (const QString& path : logs)
         addFile(QStringLiteral("logs/") + QFileInfo(path).fileName(), path);
+    if (logs.isEmpty())
+        absent.append(QStringLiteral("logs/") + QLatin1String(LogFile::baseName));
 
     const QString output =
         state.known

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QQuickItem>
@@ -111,8 +112,12 @@ private:
         // The last 50 lines, newest at the bottom.
         const QStringList shown = itemText(QStringLiteral("engineOutput")).split(QLatin1Char('\n'));
         QCOMPARE(shown.size(), 50);
-        QCOMPARE(shown.first(), QStringLiteral("last words 11"));
-        QCOMPARE(shown.last(), QStringLiteral("last words 60"));
+        // The 60 lines of the last engine in their order, after them only
+        // what the stand-in says as it crashes.
+        const int last = shown.lastIndexOf(QStringLiteral("last words 60"));
+        QVERIFY2(last >= 40, qPrintable(shown.join(QLatin1Char('\n'))));
+        for (int index = 0; index <= last; ++index)
+            QCOMPARE(shown.at(index), QStringLiteral("last words %1").arg(60 - last + index));
         QVERIFY(menuAction(QStringLiteral("Calibration"), QStringLiteral("Restart Engine"))->isEnabled());
     }
 
@@ -145,6 +150,10 @@ private slots:
         QVERIFY(QDir().mkpath(workingDirectory));
         scenarioFile = workingDirectory + QStringLiteral("/sim-scenario");
         setScenario(QStringLiteral("startup 200"));
+        // Calibrated for finger input: a ready engine reports 0.
+        QFile calibration(QString::fromStdString(GS::instance()->fingerIniPath));
+        QVERIFY(calibration.open(QIODevice::WriteOnly));
+        calibration.close();
 
         // Registers the login item and writes the user settings.
         GS::instance()->autoStart = true;
@@ -232,11 +241,15 @@ private slots:
                 return;
             answer.stop();
             offered = dialog->selectedFiles().value(0);
-            dialog->selectFile(target);
-            dialog->accept();
+            // Typed in, as a user would: the dialog takes a full path there.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         answer.start(50);
         menuAction(QStringLiteral("File"), QStringLiteral("Save Diagnostics..."))->trigger();
+        QVERIFY2(log->contains(QStringLiteral("Diagnostics saved to ") + target), qPrintable(offered));
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^%1/Toskal-diagnostics-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.tar\\.gz$")
                          .arg(QRegularExpression::escape(QDir::homePath() + QStringLiteral("/Documents"))))
@@ -247,7 +260,7 @@ private slots:
         QProcess tar;
         tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), target});
         QVERIFY(tar.waitForFinished(waitMs));
-        QCOMPARE(tar.exitCode(), 0);
+        QVERIFY2(tar.exitCode() == 0, tar.readAllStandardError().constData());
         QStringList members =
             QString::fromUtf8(tar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         members.sort();

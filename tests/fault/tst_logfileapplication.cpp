@@ -48,11 +48,15 @@ private:
                                   app.output.constData(), waitMs);
     }
 
+    // The log lines among them: a few plain prints of standard output are no
+    // log lines and stay out of the file.
     static QStringList completeLines(const QByteArray& bytes)
     {
         QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
         lines.removeLast(); // unfinished, or empty after the last line feed
-        return lines;
+        static const QRegularExpression logLine(
+            QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d: "));
+        return lines.filter(logLine);
     }
 
 private slots:

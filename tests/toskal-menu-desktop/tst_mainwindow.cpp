@@ -593,8 +593,8 @@ void TestMainWindow::pointerModeSetsTheCheckMarks()
         }
     }
     entries.sort();
-    QCOMPARE(entries, (QStringList{"Calibration/&Reset", "Calibration/Restart Engine", "File/&Exit", "File/&Hide",
-                                   "File/Save Diagnostics..."}));
+    QCOMPARE(entries, (QStringList{"Calibration/&Reset", "Calibration/Restart Engine", "File/&Exit",
+                                   "File/&Hide", "File/Save Diagnostics..."}));
 }
 
 void TestMainWindow::closingHidesToTheBackground_data()

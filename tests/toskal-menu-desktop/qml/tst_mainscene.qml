@@ -130,6 +130,51 @@ Item {
             compare(mainwindow.calls, data.ready ? ["startManualCalibration"] : [])
         }
 
+        function test_engineFailure_data() {
+            return [
+                { tag: "given up", status: -12, cannotStart: false, headline: "A problem occured, please restart Toskal." },
+                { tag: "cannot start", status: 1, cannotStart: true, headline: "The engine could not be started." },
+            ]
+        }
+
+        // Given up or not startable: why, the last lines (the newest in
+        // sight), and a button that restarts; the buttons make way. The same
+        // codes without an explanation keep the plain scene.
+        function test_engineFailure(data) {
+            scene.status = data.status
+            scene.engineCannotStart = data.cannotStart
+            compare(item("engineFailureView").visible, false)
+            compare(item("calibrateTouchBtn").visible, true)
+
+            var lines = []
+            for (var i = 1; i <= 50; ++i)
+                lines.push("engine line " + i + " <b>not bold</b>")
+            scene.engineOutput = lines.join("\n")
+            scene.engineFailure = "The engine ended 7 times: 7× exit code 1."
+            compare(item("engineFailureView").visible, true)
+            compare(item("calibrateTouchBtn").visible, false)
+            compare(item("failureHeadline").text, data.headline)
+            compare(item("failureExplanation").text, "The engine ended 7 times: 7× exit code 1.")
+            compare(item("engineOutput").text, lines.join("\n"))
+            var flick = item("engineOutputFlick")
+            verify(flick.contentHeight > flick.height)
+            tryCompare(flick, "contentY", flick.contentHeight - flick.height, 5000)
+
+            // Selectable and copyable as text.
+            item("engineOutput").selectAll()
+            compare(item("engineOutput").selectedText, lines.join("\n"))
+
+            // Fits the window.
+            var button = item("restartEngineBtn")
+            var bottom = button.mapToItem(scene, 0, button.height).y
+            verify(bottom <= scene.height, bottom)
+            click(button)
+            compare(mainwindow.calls, ["restartEngine"])
+
+            scene.engineFailure = ""
+            compare(item("engineFailureView").visible, false)
+        }
+
         // Only a change of status runs the handler: a repeated 0 neither checks
         // the screen again nor ends a busy sign the controller turned on.
         function test_sameStatusTwice() {

@@ -33,6 +33,7 @@ public slots:
     void toggleAutoStart() { record(QStringLiteral("toggleAutoStart")); }
     void toggleProcessorIdleMode() { record(QStringLiteral("toggleProcessorIdleMode")); }
     void toggleKeepACpuAwake() { record(QStringLiteral("toggleKeepACpuAwake")); }
+    void restartEngine() { record(QStringLiteral("restartEngine")); }
     QString os() { return osName; }
 
 signals:
