@@ -140,6 +140,12 @@ private:
     }
 
 private slots:
+    void cleanupTestCase()
+    {
+        // The status listener goes on logging; from here on without capture.
+        log.reset();
+    }
+
     void initTestCase()
     {
         Q_INIT_RESOURCE(res);
@@ -290,7 +296,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TestEngineRecovery test;
-    return QTest::qExec(&test, argc, argv);
+    const int result = QTest::qExec(&test, argc, argv);
+    // The test logger is gone; the threads that still log write to standard
+    // error until the process ends.
+    qInstallMessageHandler(nullptr);
+    return result;
 }
 
 #include "tst_enginerecovery.moc"
