@@ -571,7 +571,7 @@ void MainWindow::restartEngine()
     }
     // Back to where start-up begins: "Starting up...", loading.
     if (QQuickItem* root = rootObject())
-        root->setProperty("status", 1);
+        root->setProperty("status", EngineStatus::StartingUp);
     sdkHelper->restartEngine();
 }
 
@@ -611,7 +611,7 @@ void MainWindow::saveDiagnostics()
 QString MainWindow::saveDiagnosticsTo(const QString& path)
 {
     QQuickItem* root = rootObject();
-    const int shownStatus = root ? root->property("status").toInt() : -99;
+    const int shownStatus = root ? root->property("status").toInt() : EngineStatus::Unknown;
     const QString problem = Diagnostics::save(path, Diagnostics::currentState(shownStatus));
     if (problem.isEmpty())
         qDebug().noquote() << "Diagnostics saved to" << path;

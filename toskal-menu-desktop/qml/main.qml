@@ -35,7 +35,7 @@ Rectangle {
     property string engineFailure: ""
     property string engineOutput: ""
     property bool engineCannotStart: false
-    property bool showsEngineFailure: engineFailure !== "" && (status === -12 || engineCannotStart)
+    property bool showsEngineFailure: engineFailure !== "" && (status === Status.gaveUp || engineCannotStart)
 
     signal windowClosing
 
