@@ -1,5 +1,5 @@
 #include "globalsettings.h"
-#include "platform/application.h"
+#include "platform/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +145,7 @@ private slots:
         QFile::link(linkTarget, QDir::tempPath() + QStringLiteral("/link.tar.gz"));
         QByteArray reply;
         QVERIFY(
-            platform::Application::sendRequest(instanceKey(), "diagnostics", path.toUtf8(), &reply, waitMs));
+            platform::Session::sendRequest(instanceKey(), "diagnostics", path.toUtf8(), &reply, waitMs));
         QVERIFY2(reply.startsWith("error ") && reply.contains(refusal.toUtf8()), reply.constData());
         QVERIFY(!QFile::exists(linkTarget));
         QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/up.tar.gz")));
