@@ -96,7 +96,8 @@ void TestStatusNotifierTray::panelShowsTheIconWhenEverItComes()
         if (entry.visible && !entry.separator)
             entries.append(entry.label);
     }
-    QCOMPARE(entries, QStringList{QStringLiteral("Exit")});
+    QCOMPARE(entries, (QStringList{QStringLiteral("Restart Engine"), QStringLiteral("Save Diagnostics..."),
+                                   QStringLiteral("Exit")}));
 
     // Without a calibration the engine reports -6: the notification goes to
     // the desktop's notification service.
