@@ -78,11 +78,15 @@ private slots:
         QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList inFile = completeLines(file.readAll());
-        // Line for line what standard output got, the last line read before
-        // the kill included.
+        // Every line standard output got, the last line read before the kill
+        // included, and nothing else. Lines of different threads may stand in
+        // another order in the two, since each is written in turn.
         QVERIFY2(inFile.size() >= beforeKill.size(), qPrintable(inFile.join(QLatin1Char('\n'))));
-        QCOMPARE(inFile.mid(0, beforeKill.size()), beforeKill);
-        QCOMPARE(inFile, completeLines(app.output).mid(0, inFile.size()));
+        for (const QString& line : beforeKill)
+            QVERIFY2(inFile.contains(line), qPrintable(line));
+        const QStringList printed = completeLines(app.output);
+        for (const QString& line : inFile)
+            QVERIFY2(printed.contains(line), qPrintable(line));
     }
 
     void unwritableLogKeepsTheApplicationRunning_data()

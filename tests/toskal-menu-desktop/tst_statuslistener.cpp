@@ -195,12 +195,19 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), expected, 30000);
         QCOMPARE(listener->currentStatus(), expected.isEmpty() ? -99 : expected.last());
-        // The worker thread's lines, the loop's, one for each notification.
-        QStringList lines{QStringLiteral("Do work"), QStringLiteral("Thread run"),
-                          QStringLiteral("start reading status file")};
-        for (int code : expected)
-            lines << QStringLiteral("statuslistener \"%1\"").arg(code);
-        QCOMPARE(linesLogged(), lines);
+        // The worker thread's lines, the loop's, one for each notification,
+        // which quotes the line as read (leading zeros included).
+        const QStringList lines{QStringLiteral("Do work"), QStringLiteral("Thread run"),
+                                QStringLiteral("start reading status file")};
+        const QStringList logged = linesLogged();
+        QCOMPARE(logged.mid(0, lines.size()), lines);
+        QCOMPARE(logged.size(), lines.size() + expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString line = logged.at(lines.size() + i);
+            const QString prefix = QStringLiteral("statuslistener \"");
+            QVERIFY2(line.startsWith(prefix) && line.endsWith(QLatin1Char('"')), qPrintable(line));
+            QCOMPARE(line.mid(prefix.size(), line.size() - prefix.size() - 1).toInt(), expected.at(i));
+        }
     }
 
     void missingFile()
