@@ -144,6 +144,11 @@ private slots:
     {
         // The status listener goes on logging; from here on without capture.
         log.reset();
+        // The window takes its controller with it, before the application
+        // object ends.
+        delete window;
+        window = nullptr;
+        controller = nullptr;
     }
 
     void initTestCase()
