@@ -137,13 +137,19 @@ child_running() {
 # The engine stand-in has reached its status after start-up: 0, or -6 without a calibration.
 engine_ready() { grep -Eq ': Debug: status (0|-6) \(' "$1"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# The shell that runs an Exec line replaces itself with the program a moment
+# after it starts; until then the process is still the shell.
+runs_program() { [ "$(readlink "/proc/$1/exe")" = "$program" ] || ! kill -0 "$1" 2>/dev/null; }
 
 # Every file the running processes $@ have mapped (libraries, plug-ins, the
 # scene's modules, fonts) belongs to a package that the installed packages
 # depend on, directly or through others, or that those recommend (apt installs
 # them too): nothing may work only because the machine that built them
 # happened to have it. libX11 loads libXcursor for cursor themes when it is
-# there and does without it otherwise.
+# there and does without it otherwise. Font files are the exception: the
+# packages depend on the fonts the scene names and on a fallback, and
+# fontconfig then picks the best of all the fonts installed, whichever
+# package brought them.
 check_mapped_files_are_dependencies() {
     local pid
     { apt-cache depends --recurse --installed --no-suggests --no-conflicts --no-breaks --no-replaces \
@@ -156,6 +162,7 @@ check_mapped_files_are_dependencies() {
     local missing
     missing=$(awk 'NR == FNR { needed[$1] = 1; next }
                    { path = $2; sub("^/usr/", "/", path)
+                     if (path ~ "^/share/fonts/") next
                      if (needed[$1]) ok[path] = 1; else owners[path] = owners[path] " " $1 }
                    END { for (path in owners) if (!ok[path]) print path " (" substr(owners[path], 2) ")" }' \
         "$work/needed" "$work/owners")
@@ -167,6 +174,7 @@ check_mapped_files_are_dependencies() {
 # session would, and waits until it and its engine have ended.
 check_run_and_end() {
     local app=$1 log=$2 engine_pid
+    wait_for "the started program" runs_program "$app"
     [ "$(readlink "/proc/$app/exe")" = "$program" ] || fail "not the installed program: $(readlink "/proc/$app/exe")"
     wait_for "the engine's status (log: $log)" engine_ready "$log"
     engine_pid=$(child_running "$app" "$engine") || fail "no engine started from $engine"

@@ -22,7 +22,7 @@ Item {
         width: parent.width - 20
         text: view.headline
         color: "white"
-        font.family: "Helvetica Neue"
+        font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
         font.pixelSize: 16
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
@@ -38,7 +38,7 @@ Item {
         width: parent.width - 20
         text: view.explanation
         color: "#dddddd"
-        font.family: "Helvetica Neue"
+        font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
         font.pixelSize: 11
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -92,7 +92,7 @@ Item {
             visible: view.output === ""
             text: qsTr("The engine printed nothing.")
             color: "#aaaaaa"
-            font.family: "Helvetica Neue"
+            font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
             font.pixelSize: 11
         }
     }
