@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QBuffer file(&bytes);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    file.open(QIODevice::ReadOnly);
     int value = 0;
     QString text;
     const bool converted = StatusListener::readStatusLine(&file, &value, &text);

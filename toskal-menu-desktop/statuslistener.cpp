@@ -103,7 +103,9 @@ void StatusListener::readStatusFile()
         // of the file cuts it short too.
         fileChanges.wait(loop, statusFilePath(), 300);
         QFile file(statusFilePath());
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Not in text mode: it drops carriage returns before the bounded
+        // reader can count them, so a file of them would be read whole.
+        if (file.open(QIODevice::ReadOnly)) {
             QString text;
             int value = 0;
             const bool converted = readStatusLine(&file, &value, &text);
