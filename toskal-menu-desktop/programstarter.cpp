@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QThread>
+
+#include <glib.h>
 
 // Runs the finished starts' continuations on the thread it lives in. It is
 // woken by a bare event: the continuations themselves are handed over under
@@ -111,7 +112,7 @@ void ProgramStarter::run()
         // copy and this thread would wait for each other forever.
         const QString path = QStandardPaths::findExecutable(request.program);
         if (!path.isEmpty())
-            QProcess::startDetached(path, QStringList());
+            startDetached(path);
         lock.lock();
         if (request.then) {
             finished.push_back(std::move(request.then));
@@ -120,6 +121,20 @@ void ProgramStarter::run()
         starting = false;
         changed.notify_all();
     }
+}
+
+// GLib forks twice, so the program is nobody's child here, and builds every
+// argument before the first fork: between fork and exec, the copy of this
+// process must not allocate. The toolkit's own detached start allocates
+// there, which deadlocks the copy whenever another thread held an
+// allocator's lock at the moment of the fork.
+void ProgramStarter::startDetached(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    char* argv[] = {const_cast<char*>(file.constData()), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error))
+        g_error_free(error);
 }
 
 void ProgramStarter::runFinished()

@@ -46,6 +46,7 @@ private:
     class Delivery;
 
     void run();
+    static void startDetached(const QString& path);
     void runFinished();
 
     struct Request {
