@@ -2,6 +2,7 @@
 
 #include "afterfirstframe.h"
 #include "diagnostics.h"
+#include "embeddedviewexposer.h"
 #include "enginestatus.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
@@ -134,6 +135,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, windowWidget);
     layout->addWidget(container, 0, Qt::Alignment());
     windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
+    new EmbeddedViewExposer(windowWidget, this);
     keptHidden = startHidden;
     if (!startHidden)
         windowWidget->show();

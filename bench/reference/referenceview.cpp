@@ -1,7 +1,9 @@
 // The reference the application's start-up and memory are compared with: a
 // widget window hosting a Qt Quick view through a window container, as the
-// application does, showing a 450x240 rectangle with one text and nothing
-// else. Runs until it is ended by a signal.
+// application does (with its exposer, see embeddedviewexposer.h), showing a 450x240 rectangle with one text
+// and nothing else. Runs until it is ended by a signal.
+#include "embeddedviewexposer.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QQuickView>
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     container->setMinimumSize(view->size());
     layout->addWidget(container);
     window.setWindowTitle(QStringLiteral("Reference"));
+    new EmbeddedViewExposer(&window, view);
     window.show();
 
     return QApplication::exec();

@@ -15,7 +15,7 @@ const int waitMs = 60000;
 
 // The built application on a Wayland desktop (the reference compositor,
 // headless), natively through the toolkit's Wayland plug-in: it starts, shows
-// its window and scene, takes a second start as a request to show the window,
+// its window and draws its scene, takes a second start as a request to show the window,
 // and ends in order on SIGTERM.
 class TestWayland : public QObject
 {
@@ -36,10 +36,16 @@ void TestWayland::initTestCase()
 
 void TestWayland::runsNatively()
 {
-    const QProcessEnvironment environment = compositor->environment();
+    QProcessEnvironment environment = compositor->environment();
+    // The toolkit's scene graph says so for every frame it has drawn.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("qt.scenegraph.time.renderloop=true"));
     ApplicationRun app(environment);
     QVERIFY(app.started());
     QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    // The scene inside the window draws (the plug-in leaves the embedded
+    // view unexposed, so nothing of it would ever be drawn).
+    QVERIFY2(app.waitForOutput("Frame rendered with"), qPrintable(app.describe()));
     // The engine reports through the scene: status -6 without calibration.
     QVERIFY2(app.waitForOutput("status -6 ("), qPrintable(app.describe()));
     QVERIFY2(!app.output().contains("Could not load the Qt platform plugin"), qPrintable(app.describe()));
