@@ -1,13 +1,22 @@
 #include "programstarter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QObject>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <glib.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Runs the finished starts' continuations on the thread it lives in. It is
 // woken by a bare event: the continuations themselves are handed over under
@@ -96,23 +105,37 @@ void ProgramStarter::waitForStarts()
 void ProgramStarter::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
+    const auto hasWork = [this] { return ending || (!paused && !waiting.empty()); };
     for (;;) {
-        changed.wait(lock, [this] { return ending || (!paused && !waiting.empty()); });
-        if (waiting.empty())
+        // A started program is this process's child until it ends: looked
+        // for now and then, so none stays behind as a zombie.
+        if (running.empty())
+            changed.wait(lock, hasWork);
+        else
+            changed.wait_for(lock, std::chrono::seconds(1), hasWork);
+        reapEnded();
+        if (!hasWork())
+            continue;
+        if (waiting.empty()) {
+            lock.unlock();
+            reapWithin(endingWaitMs);
             return;
+        }
         Request request = std::move(waiting.front());
         waiting.pop_front();
         starting = true;
         lock.unlock();
         // By bare name: the program search of the system decides which file
         // runs. Whether it could be started is not looked at. The search is
-        // made here: given a bare name, the toolkit searches in the forked
-        // copy of this process, where a lock on the environment that another
-        // thread held at the moment of the fork is never released, and the
-        // copy and this thread would wait for each other forever.
+        // made here, before any fork: in a forked copy of this process, a
+        // lock that another thread held at the moment of the fork (the
+        // environment's, an allocator's) is never released.
         const QString path = QStandardPaths::findExecutable(request.program);
-        if (!path.isEmpty())
-            startDetached(path);
+        if (!path.isEmpty()) {
+            const pid_t pid = startDetached(path);
+            if (pid > 0)
+                running.push_back(pid);
+        }
         lock.lock();
         if (request.then) {
             finished.push_back(std::move(request.then));
@@ -123,18 +146,57 @@ void ProgramStarter::run()
     }
 }
 
-// GLib forks twice, so the program is nobody's child here, and builds every
-// argument before the first fork: between fork and exec, the copy of this
-// process must not allocate. The toolkit's own detached start allocates
-// there, which deadlocks the copy whenever another thread held an
-// allocator's lock at the moment of the fork.
-void ProgramStarter::startDetached(const QString& path)
+// posix_spawn runs nothing of this process between its fork and the exec
+// (no allocation, no lock) and keeps its own report pipe away from programs
+// that other threads start at the same moment. The program gets a session of
+// its own and the default signal handling, as a detached program should.
+pid_t ProgramStarter::startDetached(const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
     char* argv[] = {const_cast<char*>(file.constData()), nullptr};
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error))
-        g_error_free(error);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, file.constData(), nullptr, &attributes, argv, environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// The programs are short; one still running after that is left to the
+// system, which reaps it once this process has ended.
+void ProgramStarter::reapWithin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (pid_t pid : running) {
+        const int left = std::max(0, ms - int(timer.elapsed()));
+        const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidFd >= 0) {
+            pollfd ended{pidFd, POLLIN, 0};
+            ::poll(&ended, 1, left);
+            ::close(pidFd);
+        }
+    }
+    reapEnded();
+}
+
+void ProgramStarter::reapEnded()
+{
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [](pid_t pid) {
+                                     const pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
+                                     return ended == pid || (ended < 0 && errno == ECHILD);
+                                 }),
+                  running.end());
 }
 
 void ProgramStarter::runFinished()

@@ -9,24 +9,28 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 class QObject;
 
 // Starts outside programs detached, by bare name, one after the other in the
-// order they were asked for, on a thread of its own. A detached start returns
-// only once the new program runs (or failed to), which takes two forks of
-// this whole process: the user interface does not wait for that. The order
-// matters: the programs switch a machine-wide state, and the last one asked
-// for must be the last one run.
+// order they were asked for, on a thread of its own. A start returns only
+// once the new program runs (or failed to), after the program search and the
+// loading of the program: the user interface does not wait for that. The
+// order matters: the programs switch a machine-wide state, and the last one
+// asked for must be the last one run.
 //
 // A starter made paused only collects the programs until resume(): while the
-// window builds itself, a fork beside it slows it down (every page of the
-// process it then writes to is copied first).
+// window builds itself, a program start beside it takes processor time from
+// it.
 class ProgramStarter
 {
 public:
     explicit ProgramStarter(bool paused = false);
-    // Starts what is still waiting, then ends the thread.
+    // Starts what is still waiting, gives the started programs a moment to
+    // end, then ends the thread.
     ~ProgramStarter();
 
     ProgramStarter(const ProgramStarter&) = delete;
@@ -46,7 +50,11 @@ private:
     class Delivery;
 
     void run();
-    static void startDetached(const QString& path);
+    static pid_t startDetached(const QString& path);
+    void reapEnded();
+    void reapWithin(int ms);
+
+    static constexpr int endingWaitMs = 2000;
     void runFinished();
 
     struct Request {
@@ -62,6 +70,8 @@ private:
     bool ending = false;
     // Started programs whose continuation has yet to run on its thread.
     std::deque<std::function<void()>> finished;
+    // Started programs that have not been seen to end; the thread's own.
+    std::vector<pid_t> running;
     // Made with the first start.
     std::thread thread;
     // Made with the first start that has a continuation, on its thread.

@@ -1,4 +1,5 @@
 #include "programstarter.h"
+#include "spawn.h"
 
 #include <QtTest>
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // The processor-mode programs as the starter runs them: found by bare name on
 // the search path, each one started after the one asked for before it.
@@ -24,6 +26,23 @@ class TestProgramStarter : public QObject
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static int zombieChildren()
+    {
+        int zombies = 0;
+        const QDir processes(QStringLiteral("/proc"));
+        for (const QString& name : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(processes.filePath(name + QStringLiteral("/stat")));
+            if (name.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces.
+            const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+            if (fields.size() > 1 && fields.at(0) == "Z" &&
+                fields.at(1).toLongLong() == QCoreApplication::applicationPid())
+                ++zombies;
+        }
+        return zombies;
     }
 
     void addProgram(const QString& name)
@@ -106,6 +125,47 @@ private slots:
             return lines;
         };
         QTRY_COMPARE_WITH_TIMEOUT(startedSorted(), expected, 30000);
+    }
+
+    // While another thread starts long-running programs all the time, every
+    // start returns: nothing of a start (a pipe it waits on) is handed to
+    // those programs. Once the started programs have ended, none of them is
+    // left behind as a zombie.
+    void startsBesideOtherProgramStartsAndLeavesNoZombie()
+    {
+        QFile::remove(recordFile());
+        std::atomic<bool> busy{true};
+        std::vector<pid_t> others;
+        std::thread otherStarts([&busy, &others] {
+            const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            while (busy && others.size() < 200) {
+                const pid_t pid = spawnChild("sleep", {"120"}, environment);
+                if (pid > 0)
+                    others.push_back(pid);
+            }
+        });
+
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto* starter = new ProgramStarter;
+        for (int i = 0; i < 10; ++i)
+            starter->start(QStringLiteral("EnableCpuIdleMode.exe"));
+        std::thread waiter([done, starter] {
+            starter->waitForStarts();
+            *done = true;
+        });
+        const bool returned = QTest::qWaitFor([&done] { return done->load(); }, 60000);
+        busy = false;
+        otherStarts.join();
+        for (pid_t& pid : others)
+            endChild(pid);
+        if (!returned) {
+            waiter.detach();
+            QFAIL("the starts never ended");
+        }
+        waiter.join();
+        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 10, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), 0, 30000);
+        delete starter;
     }
 
     // A program that is not on the search path is passed over; the next one
