@@ -32,6 +32,8 @@ bool EmbeddedViewExposer::eventFilter(QObject* watched, QEvent* event)
     // visible again: looked at once both are done.
     const bool topLevelExposed = watched == topLevel->windowHandle() && event->type() == QEvent::Expose;
     const bool viewShown = watched == embedded && event->type() == QEvent::Show && !renewing;
+    if (watched == embedded && event->type() == QEvent::Hide && !renewing)
+        hiddenSinceDrawn = true;
     if (topLevelExposed || viewShown)
         QMetaObject::invokeMethod(this, &EmbeddedViewExposer::exposeIfForgotten, Qt::QueuedConnection);
     return false;
@@ -48,7 +50,12 @@ void EmbeddedViewExposer::exposeIfForgotten()
         return;
     }
     // After a hide the plug-in does not give the view a new surface in the
-    // top-level's new one; shown again, it makes one and exposes it.
+    // top-level's new one; shown again, it makes one and exposes it. Only
+    // then: a view that is merely waiting for the compositor to take its last
+    // frame is not exposed either, and must keep its surface.
+    if (!hiddenSinceDrawn)
+        return;
+    hiddenSinceDrawn = false;
     renewing = true;
     embedded->hide();
     embedded->show();

@@ -28,6 +28,7 @@ private:
     QWidget* const topLevel;
     QPointer<QWindow> embedded;
     bool renewing = false;
+    bool hiddenSinceDrawn = false;
 };
 
 #endif // EMBEDDEDVIEWEXPOSER_H
