@@ -1,3 +1,4 @@
+#include "adoptedprocess.h"
 #include "applicationrun.h"
 #include "notificationserver.h"
 #include "sessionbus.h"
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,20 @@ const QString windowTitle = QStringLiteral("Toskal - QV");
 QString workingDirectory()
 {
     return QDir::homePath() + QStringLiteral("/Documents/Toskal");
+}
+
+QString logPath()
+{
+    return qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Toskal/Toskal.log");
+}
+
+// What the application wrote to its log file from offset on.
+QByteArray logSince(qint64 offset)
+{
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    return log.readAll();
 }
 
 } // namespace
@@ -164,20 +180,23 @@ void TestNoTray::loginItemStartsHidden()
         QVERIFY(byHand.output().contains("Set Autostart"));
     }
 
-    // The next login: the desktop's autostart reader reads the item; the
-    // command it runs is run here, in the session's environment.
+    // The next login: the desktop's autostart reader starts the item and
+    // ends at once; what it started is adopted here. Their output goes where
+    // a session's goes, to a file that outlives the reader, and the
+    // application is followed through its own log file.
+    AdoptedProcess login;
+    const qint64 logStart = QFileInfo(logPath()).size();
     QProcess reader;
     reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral("dex"), {"--dry-run", "--autostart", "--environment", "Toskal"});
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.setStandardOutputFile(QDir::homePath() + QStringLiteral("/.xsession-errors"), QIODevice::Append);
+    reader.start(QStringLiteral("dex"), {"--autostart", "--environment", "Toskal"});
     QVERIFY(reader.waitForFinished(waitMs));
-    const QString planned = QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError());
-    const QString prefix = QStringLiteral("Executing command: ");
-    QVERIFY2(planned.trimmed().startsWith(prefix), qPrintable(planned));
-    const QStringList command = QProcess::splitCommand(planned.trimmed().mid(prefix.size()));
-    QCOMPARE(command, (QStringList{ApplicationRun::program(), QStringLiteral("--hidden")}));
-    ApplicationRun login(environment, command.mid(1));
-    QVERIFY(login.started());
-    QVERIFY2(login.waitForOutput("status -6 ("), qPrintable(login.describe()));
+    QCOMPARE(reader.exitCode(), 0);
+    QVERIFY(login.find(ApplicationRun::program()));
+    QCOMPARE(login.arguments(), (QStringList{ApplicationRun::program(), QStringLiteral("--hidden")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince(logStart).contains("status -6 ("),
+                              logSince(logStart).right(8000).constData(), waitMs);
 
     // The engine's report did not bring the window up.
     if (withTray) {
@@ -195,8 +214,9 @@ void TestNoTray::loginItemStartsHidden()
         QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
 
     ::kill(pid_t(login.pid()), SIGTERM);
-    QVERIFY2(login.waitForEnd(), qPrintable(login.describe()));
-    QVERIFY(login.output().contains("Quit Toskal clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(!login.isRunning(), waitMs);
+    QVERIFY2(login.endedNormallyWith(0), logSince(logStart).right(8000).constData());
+    QVERIFY(logSince(logStart).contains("Quit Toskal clicked"));
 }
 
 QTEST_GUILESS_MAIN(TestNoTray)
