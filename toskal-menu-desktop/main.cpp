@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,8 +101,8 @@ int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target)
     const QString path = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(target)).absoluteFilePath());
 
     QByteArray reply;
-    if (platform::Session::sendRequest(GS::instance()->runGuardKey, diagnosticsRequest, path.toUtf8(),
-                                           &reply, diagnosticsRequestLimitMs)) {
+    if (platform::Session::sendRequest(GS::instance()->runGuardKey, diagnosticsRequest, path.toUtf8(), &reply,
+                                       diagnosticsRequestLimitMs)) {
         if (reply == "ok") {
             printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1").arg(path));
             return 0;
@@ -125,6 +126,12 @@ int main(int argc, char** argv)
     // Line by line, so that a pipe, a file or the journal gets every log line
     // at once and the last lines before a crash are not lost in a buffer.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // Standard output may be a pipe whose reader goes away (a launcher that
+    // ends after starting the program, a log reader that restarts): a write
+    // there must not end the program, the log file keeps every line. The
+    // toolkit ignores the signal as well, but only from its first child
+    // process on.
+    std::signal(SIGPIPE, SIG_IGN);
 
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--save-diagnostics") == 0) {

@@ -1,3 +1,5 @@
+#include "childprocesses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,8 +17,9 @@ const int waitMs = 90000;
 
 // The application's log file as the user finds it after the fact: the same
 // lines as standard output, including the last one before the application was
-// killed outright; and a log folder that cannot be written, or a full disk,
-// does not keep the application from running.
+// killed outright; and a log folder that cannot be written, a full disk, or a
+// standard output that nobody reads any more, does not keep the application
+// from running.
 class TestLogFileApplication : public QObject
 {
     Q_OBJECT
@@ -119,6 +122,31 @@ private slots:
         QCOMPARE(app.process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process->exitCode(), 0);
         QCOMPARE(app.output.count("cannot be written"), 1);
+    }
+
+    // Started by a launcher that read its output through a pipe and ended
+    // (or a log reader that went away) while the application starts up.
+    void closedStandardOutputKeepsTheApplicationRunning()
+    {
+        const QString stateHome = QDir::homePath() + QStringLiteral("/.local/state/closed-output");
+        const auto logText = [&stateHome] {
+            QFile log(stateHome + QStringLiteral("/Toskal/Toskal.log"));
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        launcher.setProcessEnvironment(environment);
+        // The reader ends at once; the shell's status is the application's.
+        launcher.start(QStringLiteral("bash"), {"-o", "pipefail", "-c", "\"$0\" 2>&1 | true", program});
+        QVERIFY(launcher.waitForStarted(waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains(": status "), waitMs);
+        const QList<qint64> app = childPidsOf(launcher.processId(), QStringLiteral("Toskal"));
+        QCOMPARE(app.size(), 1);
+        ::kill(pid_t(app.first()), SIGTERM);
+        QVERIFY(launcher.waitForFinished(waitMs));
+        QCOMPARE(launcher.exitCode(), 0);
+        QVERIFY(logText().contains("Quit Toskal clicked"));
     }
 };
 
