@@ -1,6 +1,6 @@
 #include "trayicon.h"
 
-#include <KStatusNotifierItem>
+#include "statusnotifieritemfactory.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -55,7 +55,7 @@ void TrayIcon::follow()
 {
     // One icon at a time: the published item where a panel keeps a register,
     // the toolkit's own otherwise.
-    const bool usePublished = visible && registerPresent();
+    const bool usePublished = visible && registerPresent() && StatusNotifierItemFactory::load();
     if (usePublished) {
         if (ownIcon)
             ownIcon->hide();
@@ -86,23 +86,20 @@ void TrayIcon::publish()
     if (item)
         return;
     qDebug() << "Publishing the tray icon as a status notifier item";
-    item = std::make_unique<KStatusNotifierItem>(QStringLiteral("toskal"));
-    item->setStandardActionsEnabled(false);
-    item->setCategory(KStatusNotifierItem::ApplicationStatus);
-    item->setTitle(title);
-    item->setToolTipTitle(title);
-    item->setIconByPixmap(icon);
-    // The item deletes its menu with itself: it gets one of its own that
-    // holds the same entries.
-    auto* published = new QMenu();
-    if (menu)
-        published->addActions(menu->actions());
-    item->setContextMenu(published);
-    item->setStatus(KStatusNotifierItem::Active);
-    connect(item.get(), &KStatusNotifierItem::activateRequested, this,
-            [this] { emit activated(QSystemTrayIcon::Trigger); });
-    connect(item.get(), &KStatusNotifierItem::secondaryActivateRequested, this,
-            [this] { emit activated(QSystemTrayIcon::MiddleClick); });
+    item.reset(StatusNotifierItemFactory::load()(title, icon, menu));
+    // By name: the item's class is known to its module only.
+    connect(item.get(), SIGNAL(activateRequested(bool, QPoint)), this, SLOT(onItemActivated()));
+    connect(item.get(), SIGNAL(secondaryActivateRequested(QPoint)), this, SLOT(onItemSecondaryActivated()));
+}
+
+void TrayIcon::onItemActivated()
+{
+    emit activated(QSystemTrayIcon::Trigger);
+}
+
+void TrayIcon::onItemSecondaryActivated()
+{
+    emit activated(QSystemTrayIcon::MiddleClick);
 }
 
 void TrayIcon::unpublish()

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class KStatusNotifierItem;
 class QDBusServiceWatcher;
 
 // The application's icon in whatever tray the desktop has, also one that
@@ -45,6 +44,10 @@ signals:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void messageClicked();
 
+private slots:
+    void onItemActivated();
+    void onItemSecondaryActivated();
+
 private:
     void follow();
     bool registerPresent() const;
@@ -58,7 +61,8 @@ private:
     bool visible = false;
     QDBusServiceWatcher* registerWatcher = nullptr;
     QSystemTrayIcon* ownIcon = nullptr;
-    std::unique_ptr<KStatusNotifierItem> item;
+    // The status notifier item, from its module.
+    std::unique_ptr<QObject> item;
 };
 
 #endif // TRAYICON_H

@@ -1,0 +1,34 @@
+#ifndef STATUSNOTIFIERITEMFACTORY_H
+#define STATUSNOTIFIERITEMFACTORY_H
+
+#include <QString>
+
+class QIcon;
+class QMenu;
+class QObject;
+
+// The desktop frameworks' status notifier item lives in a module of its own
+// (Contents/Frameworks in the bundle), loaded only where a panel keeps a
+// register of such items: elsewhere its libraries (several megabytes, and
+// their start-up work) are never loaded.
+//
+// The module's one function makes an active item with title, icon and a menu
+// of its own holding menu's entries. The caller owns the item; it emits
+// activateRequested(bool,QPoint) and secondaryActivateRequested(QPoint).
+using MakeStatusNotifierItem = QObject* (*)(const QString& title, const QIcon& icon, QMenu* menu);
+
+namespace StatusNotifierItemFactory
+{
+
+// The module's function, or null when the module cannot be loaded (said
+// once on the log).
+MakeStatusNotifierItem load();
+
+inline const char* functionName()
+{
+    return "toskalMakeStatusNotifierItem";
+}
+
+} // namespace StatusNotifierItemFactory
+
+#endif // STATUSNOTIFIERITEMFACTORY_H
