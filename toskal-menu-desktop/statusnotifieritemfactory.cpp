@@ -1,18 +1,18 @@
 #include "statusnotifieritemfactory.h"
 
-#include <QCoreApplication>
+#include "bundlemodule.h"
+
 #include <QDebug>
-#include <QLibrary>
 
 MakeStatusNotifierItem StatusNotifierItemFactory::load()
 {
     // Resolved once; the module stays loaded while items of it may live.
     static const MakeStatusNotifierItem make = [] {
-        QLibrary module(QCoreApplication::applicationDirPath() +
-                        QStringLiteral("/../Frameworks/toskal-statusnotifieritem"));
-        auto function = reinterpret_cast<MakeStatusNotifierItem>(module.resolve(functionName()));
+        QString error;
+        auto function = reinterpret_cast<MakeStatusNotifierItem>(
+            BundleModule::resolve(QStringLiteral("toskal-statusnotifieritem"), functionName(), &error));
         if (!function)
-            qDebug().noquote() << "No status notifier item:" << module.errorString();
+            qDebug().noquote() << "No status notifier item:" << error;
         return function;
     }();
     return make;

@@ -7,10 +7,9 @@ class QIcon;
 class QMenu;
 class QObject;
 
-// The desktop frameworks' status notifier item lives in a module of its own
-// (Contents/Frameworks in the bundle), loaded only where a panel keeps a
-// register of such items: elsewhere its libraries (several megabytes, and
-// their start-up work) are never loaded.
+// The desktop frameworks' status notifier item lives in a module of the
+// bundle (see bundlemodule.h), loaded only where a panel keeps a register of
+// such items.
 //
 // The module's one function makes an active item with title, icon and a menu
 // of its own holding menu's entries. The caller owns the item; it emits
