@@ -1,5 +1,5 @@
 #include "embeddedviewexposer.h"
-#include "westonsession.h"
+#include "waylandtestmain.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -50,17 +50,6 @@ void TestEmbeddedViewExposer::viewDrawsAtEveryShow()
     QVERIFY(view->isExposed());
 }
 
-int main(int argc, char** argv)
-{
-    WestonSession compositor;
-    if (!compositor.isRunning()) {
-        std::fprintf(stderr, "no Wayland desktop: %s\n", qPrintable(compositor.errorString()));
-        return 1;
-    }
-    compositor.useInThisProcess();
-    QApplication app(argc, argv);
-    TestEmbeddedViewExposer test;
-    return QTest::qExec(&test, argc, argv);
-}
+TOSKAL_WAYLAND_TEST_MAIN(TestEmbeddedViewExposer)
 
 #include "tst_embeddedviewexposer.moc"

@@ -1,7 +1,7 @@
 #include "globalsettings.h"
 #include "mainwindow.h"
 #include "mywidget.h"
-#include "westonsession.h"
+#include "waylandtestmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,18 +100,6 @@ void TestMainWindowWayland::cleanupTestCase()
     mainWindow = nullptr;
 }
 
-int main(int argc, char** argv)
-{
-    WestonSession compositor;
-    if (!compositor.isRunning()) {
-        std::fprintf(stderr, "no Wayland desktop: %s\n", qPrintable(compositor.errorString()));
-        return 1;
-    }
-    compositor.useInThisProcess();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TestMainWindowWayland test;
-    return QTest::qExec(&test, argc, argv);
-}
+TOSKAL_WAYLAND_TEST_MAIN(TestMainWindowWayland)
 
 #include "tst_mainwindowwayland.moc"
