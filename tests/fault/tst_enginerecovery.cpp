@@ -46,7 +46,12 @@ private:
 
     QQuickItem* root() const { return controller->rootObject(); }
     QQuickItem* item(const QString& name) const { return root()->findChild<QQuickItem*>(name); }
-    QString itemText(const QString& name) const { return item(name)->property("text").toString(); }
+    // The failure view's parts exist only while it is shown.
+    QString itemText(const QString& name) const
+    {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
     int status() const { return root()->property("status").toInt(); }
     bool failureShown() const { return item(QStringLiteral("engineFailureView"))->isVisible(); }
 
@@ -201,6 +206,7 @@ private slots:
         QVERIFY(QFile::setPermissions(SdkHelper::enginePath(), QFileDevice::ReadOwner |
                                                                    QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("restartEngineBtn")), waitMs);
         QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("restartEngineBtn")), "click"));
         expectRunningAgain();
     }
@@ -217,10 +223,12 @@ private slots:
             QCOMPARE(log->count(QStringLiteral("starting")), 6);
 
             setScenario(QStringLiteral("startup 200"));
-            if (way == QLatin1String("menu"))
+            if (way == QLatin1String("menu")) {
                 menuAction(QStringLiteral("Calibration"), QStringLiteral("Restart Engine"))->trigger();
-            else
+            } else {
+                QVERIFY(item(QStringLiteral("restartEngineBtn")));
                 QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("restartEngineBtn")), "click"));
+            }
             // Back to the start: "Starting up...", then the engine's own codes.
             QCOMPARE(status(), 1);
             expectRunningAgain();

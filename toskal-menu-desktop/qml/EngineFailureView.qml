@@ -67,8 +67,13 @@ Item {
             contentWidth: width
             contentHeight: outputEdit.paintedHeight
             boundsBehavior: Flickable.StopAtBounds
-            // The newest line is the one that matters: keep it in sight.
-            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+            // The newest line is the one that matters: keep it in sight, also
+            // when the view is made with its lines already there.
+            function showNewest() {
+                contentY = Math.max(0, contentHeight - height)
+            }
+            onContentHeightChanged: showNewest()
+            onHeightChanged: showNewest()
 
             TextEdit {
                 id: outputEdit

@@ -175,14 +175,19 @@ Rectangle {
                 font.pixelSize: 12
             }
 
-            EngineFailureView {
+            // Made only when there is a failure to show: most runs never
+            // need it, and its texts and monospace font cost start-up time.
+            Loader {
                 objectName: "engineFailureView"
                 anchors.fill: parent
-                visible: showsEngineFailure
-                headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
-                explanation: engineFailure
-                output: engineOutput
-                onRestartRequested: mainwindow.restartEngine()
+                active: showsEngineFailure
+                visible: active
+                sourceComponent: EngineFailureView {
+                    headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
+                    explanation: engineFailure
+                    output: engineOutput
+                    onRestartRequested: mainwindow.restartEngine()
+                }
             }
 
             Column {
