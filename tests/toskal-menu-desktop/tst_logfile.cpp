@@ -1,4 +1,5 @@
 #include "logfile.h"
+#include "stdoutcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,42 +16,6 @@ class TestLogFile : public QObject
     Q_OBJECT
 
 private:
-    // Standard output of this process while it exists, kept in a file.
-    class StandardOutputCapture
-    {
-    public:
-        explicit StandardOutputCapture(const QString& path)
-            : path(path)
-        {
-            std::fflush(stdout);
-            saved = ::dup(STDOUT_FILENO);
-            std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
-            ::dup2(::fileno(file), STDOUT_FILENO);
-            std::fclose(file);
-        }
-        ~StandardOutputCapture() { restore(); }
-        QString text()
-        {
-            restore();
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            return QString::fromUtf8(file.readAll());
-        }
-
-    private:
-        void restore()
-        {
-            if (saved < 0)
-                return;
-            std::fflush(stdout);
-            ::dup2(saved, STDOUT_FILENO);
-            ::close(saved);
-            saved = -1;
-        }
-        QString path;
-        int saved = -1;
-    };
-
     static QByteArray numberedLine(int number)
     {
         // 100 bytes with its line feed.
@@ -130,7 +95,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/Toskal.log")));
         }
-        StandardOutputCapture output(dir.path() + QStringLiteral("/stdout"));
+        StdoutCapture output;
         {
             LogFile::Limits limits;
             limits.reopenIntervalMs = 10;
@@ -139,7 +104,7 @@ private slots:
                 log.append(numberedLine(number));
             QVERIFY(log.flush(30000));
         }
-        const QString said = output.text();
+        const QString said = QString::fromUtf8(output.contents());
         QCOMPARE(said.count(QStringLiteral("cannot be written")), 1);
         QVERIFY2(said.contains(folder + QStringLiteral("/Toskal.log")), qPrintable(said));
     }
@@ -150,7 +115,7 @@ private slots:
         QFile blocker(dir.path() + QStringLiteral("/state"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        StandardOutputCapture output(dir.path() + QStringLiteral("/stdout"));
+        StdoutCapture output;
         LogFile::Limits limits;
         limits.reopenIntervalMs = 10;
         LogFile log(blocker.fileName() + QStringLiteral("/Toskal"), limits);
@@ -161,7 +126,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((log.append(numberedLine(2)), log.flush(30000),
                                   contents(log.currentPath()).contains(numberedLine(2))),
                                  30000);
-        const QString said = output.text();
+        const QString said = QString::fromUtf8(output.contents());
         QCOMPARE(said.count(QStringLiteral("cannot be written")), 1);
         QCOMPARE(said.count(QStringLiteral("is written again")), 1);
     }

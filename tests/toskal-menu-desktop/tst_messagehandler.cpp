@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "stdoutcapture.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,41 +14,6 @@
 
 namespace
 {
-
-// Sends standard output of this process to a file while it exists.
-class StdoutToFile
-{
-public:
-    StdoutToFile()
-    {
-        file.open();
-        std::fflush(stdout);
-        saved = ::dup(STDOUT_FILENO);
-        ::dup2(file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutToFile() { restore(); }
-
-    QByteArray contents()
-    {
-        restore();
-        file.seek(0);
-        return file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        saved = -1;
-    }
-
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 // date, blank, time, ": ", level word, ": ", text, " (file:line, function)"
 QRegularExpression linePattern(const QString& level, const QString& text, const QString& file, int line,
@@ -113,7 +79,7 @@ void TestMessageHandler::writesOneLinePerMessage()
                                      function.isEmpty() ? nullptr : function.constData(), "default");
 
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
-    StdoutToFile output;
+    StdoutCapture output;
     myMessageOutput(QtMsgType(type), context, text);
     const QByteArray written = output.contents();
     const QDateTime after = QDateTime::currentDateTime();
@@ -132,7 +98,7 @@ void TestMessageHandler::writesOneLinePerMessage()
 
 void TestMessageHandler::carriesTheSourceOfRealMessages()
 {
-    StdoutToFile output;
+    StdoutCapture output;
     const QtMessageHandler previous = qInstallMessageHandler(myMessageOutput);
     const int line = __LINE__ + 1;
     qDebug() << "Run Toskal";
@@ -160,7 +126,7 @@ void TestMessageHandler::keepsLinesOfTwoThreadsWhole()
         }
     };
 
-    StdoutToFile output;
+    StdoutCapture output;
     std::thread first(log, 0);
     std::thread second(log, 1);
     first.join();
