@@ -79,7 +79,10 @@ private slots:
         if (pid > 0) {
             client.call(QStringLiteral("Quit"));
             QTRY_VERIFY_WITH_TIMEOUT(!bus->hasOwner(appId), waitMs);
-            ::kill(pid_t(pid), SIGKILL);
+            // Started by the bus, not by the test: ended by the test all the same.
+            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+            if (exe == QFileInfo(ApplicationRun::program()).canonicalFilePath())
+                ::kill(pid_t(pid), SIGKILL);
         }
         bus.reset();
     }
