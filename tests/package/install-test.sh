@@ -209,6 +209,8 @@ for item in "$XDG_CONFIG_HOME"/autostart/*.desktop; do
 done
 [ -n "$login_item" ] || fail "no login item for $program in $XDG_CONFIG_HOME/autostart"
 desktop-file-validate "$login_item" || fail "the login item does not validate"
+# The menu entry is activated over the bus; the login item starts the program itself.
+! grep -q '^DBusActivatable=true' "$login_item" || fail "the login item would be activated over the bus"
 
 step "upgrade to $version+1"
 mkdir "$work/upgrade"
