@@ -54,6 +54,7 @@ RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
 
     connect(controller, SIGNAL(statusShown(int)), this, SLOT(onStatusShown(int)));
     connect(engine, SIGNAL(failureChanged()), this, SLOT(updateProperties()));
+    connect(engine, SIGNAL(engineStateChanged()), this, SLOT(updateProperties()));
     // The scene decides the text, the readiness and the input choice; its
     // changes reach the bus as they happen, the user's own clicks included.
     if (QQuickItem* root = controller->rootObject()) {

@@ -375,6 +375,26 @@ private slots:
         QCOMPARE(client->property(QStringLiteral("Input")).toString(), QStringLiteral("finger"));
         QVERIFY2(!app->output().contains("Action: "), qPrintable(app->describe()));
         QCOMPARE(client->property(QStringLiteral("Status")).toInt(), -1);
+        verifyDone(client->call(QStringLiteral("Quit")));
+        QVERIFY2(app->waitForEnd(waitMs), qPrintable(app->describe()));
+    }
+
+    // Every start crashes: given up after six restarts. Commands are refused,
+    // and only then can the engine be started again.
+    void givenUpEngineIsRestartedOnRequest()
+    {
+        start(QStringLiteral("crash"), -12);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->property(QStringLiteral("EngineRunning")).toBool(), waitMs);
+        QVERIFY(client->sawChange(QStringLiteral("EngineRunning"), false));
+        QCOMPARE(client->property(QStringLiteral("StatusText")).toString(),
+                 QStringLiteral("A problem occured, please restart Toskal."));
+        verifyError(client->call(QStringLiteral("Calibrate")), notReady, QStringLiteral("it is not running."));
+
+        client->statuses.clear();
+        verifyDone(client->call(QStringLiteral("RestartEngine")));
+        QVERIFY2(app->waitForOutput("Restart Engine", waitMs), qPrintable(app->describe()));
+        QTRY_VERIFY_WITH_TIMEOUT(!client->statuses.isEmpty(), waitMs);
+        QCOMPARE(client->statuses.constFirst(), qMakePair(1, QStringLiteral("Starting up...")));
     }
 };
 
