@@ -388,7 +388,8 @@ private slots:
         QVERIFY(client->sawChange(QStringLiteral("EngineRunning"), false));
         QCOMPARE(client->property(QStringLiteral("StatusText")).toString(),
                  QStringLiteral("A problem occured, please restart Toskal."));
-        verifyError(client->call(QStringLiteral("Calibrate")), notReady, QStringLiteral("it is not running."));
+        verifyError(client->call(QStringLiteral("Calibrate")), notReady,
+                    QStringLiteral("it is not running."));
 
         client->statuses.clear();
         verifyDone(client->call(QStringLiteral("RestartEngine")));
