@@ -100,16 +100,18 @@ private:
         QVERIFY(app->started());
         QTRY_VERIFY2_WITH_TIMEOUT(bus->hasOwner(ToskalBusClient::service), qPrintable(app->describe()),
                                   waitMs);
-        // Read, and also announced: the signals sent on the way have arrived.
         if (settledStatus != 1) {
             QTRY_VERIFY2_WITH_TIMEOUT(client->property(QStringLiteral("Status")).toInt() == settledStatus,
                                       qPrintable(app->describe()), waitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(client->sawChange(QStringLiteral("Status"), settledStatus), waitMs);
         } else {
             QTRY_VERIFY2_WITH_TIMEOUT(client->property(QStringLiteral("Ready")).toBool(),
                                       qPrintable(app->describe()), waitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(client->sawChange(QStringLiteral("Ready"), true), waitMs);
         }
+        // Also announced: the signals sent on the way have arrived, the
+        // status itself last.
+        const int shown = client->property(QStringLiteral("Status")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(!client->statuses.isEmpty() && client->statuses.constLast().first == shown,
+                                 waitMs);
     }
 
     static void verifyError(const QDBusMessage& reply, const QString& name, const QString& part)
