@@ -190,7 +190,7 @@ bool RemoteControl::requireReady()
         return true;
     QQuickItem* root = controller->rootObject();
     const QString why = !isEngineRunning() ? QStringLiteral("it is not running.")
-                        : root && root->property("isLoading").toBool()
+                        : root && root->property("isLoading").toBool() && status() != EngineStatus::StartingUp
                             ? QStringLiteral("it is busy with a command.")
                             : statusText().simplified();
     refuse(notReadyError, QStringLiteral("The engine cannot take commands now: %1").arg(why));
