@@ -399,6 +399,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!client->statuses.isEmpty(), waitMs);
         QCOMPARE(client->statuses.constFirst(), qMakePair(1, QStringLiteral("Starting up...")));
     }
+
+    // Another program on the bus under the name: Toskal runs on without the
+    // interface and says why.
+    void nameHeldByAnotherProgram()
+    {
+        app.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!bus->hasOwner(ToskalBusClient::service), waitMs);
+        QVERIFY(bus->connection().registerService(ToskalBusClient::service));
+        ApplicationRun run(bus->environment());
+        QVERIFY2(run.waitForOutput("Another program holds the name com.toskal.Toskal", waitMs),
+                 qPrintable(run.describe()));
+        QVERIFY(run.isRunning());
+        QVERIFY(bus->connection().unregisterService(ToskalBusClient::service));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRemoteControl)
