@@ -94,7 +94,8 @@ int saveDiagnostics(QDBusConnection bus, const QString& file, bool force)
 {
     // Toskal takes a plain absolute path; a relative one is this shell's.
     const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    if (!force && QFileInfo(path).exists()) {
+    // Only a file is replaced; Toskal itself refuses anything else.
+    if (!force && QFileInfo(path).isFile()) {
         printError(QStringLiteral("%1 exists; give --force to replace it").arg(path));
         return Refused;
     }
