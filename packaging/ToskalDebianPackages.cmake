@@ -25,8 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # recommended, not required, so that the application installs without it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_NAME toskal)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION x11)
+# The desktop entry's actions go through gapplication where the desktop does
+# not activate the application on the session bus itself.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS
-    "qml-module-qtquick2, qml-module-qtquick-window2, fonts-urw-base35, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf")
+    "qml-module-qtquick2, qml-module-qtquick-window2, fonts-urw-base35, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf, libglib2.0-bin")
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS toskal-engine)
 # Under a Wayland session the toolkit talks to the compositor through it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SUGGESTS qtwayland5)

@@ -11,10 +11,12 @@
 #include "messagehandler.h"
 #include "platform/autostart.h"
 #include "platform/session.h"
+#include "remotecontrol.h"
 #include "runguard.h"
 #include "sdkhelper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -222,6 +224,11 @@ int main(int argc, char** argv)
                 return problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8();
             });
         }
+
+        // Scripts and the desktop reach this instance, and only this one, on
+        // the session bus.
+        (new RemoteControl(mainWindow.load(), SdkHelper::instance(nullptr)))
+            ->publish(QDBusConnection::sessionBus());
 
         qDebug() << "Run Toskal";
 

@@ -267,6 +267,7 @@ void MainWindow::onStatusChanged(int id)
     if (!keptHidden)
         showWindow();
     sdkHelper->resetLastAction();
+    emit statusShown(id);
 }
 
 void MainWindow::onTrayIconClicked(QSystemTrayIcon::ActivationReason reason)
@@ -574,6 +575,7 @@ void MainWindow::restartEngine()
     // Back to where start-up begins: "Starting up...", loading.
     if (QQuickItem* root = rootObject())
         root->setProperty("status", EngineStatus::StartingUp);
+    emit statusShown(EngineStatus::StartingUp);
     sdkHelper->restartEngine();
 }
 

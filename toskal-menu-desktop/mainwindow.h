@@ -78,6 +78,10 @@ public slots:
     // Returns an empty string on success, otherwise what went wrong.
     QString saveDiagnosticsTo(const QString& path);
 
+signals:
+    // Every status the scene was given, repeats included, once it shows it.
+    void statusShown(int id);
+
 private slots:
     // Spins while stress mode stays in the entry it was started for.
     void wasteCpu(int entry);

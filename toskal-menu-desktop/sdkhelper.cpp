@@ -103,6 +103,7 @@ void SdkHelper::startToskal()
             SLOT(onFinished(int, QProcess::ExitStatus)));
     connect(process, SIGNAL(errorOccurred(QProcess::ProcessError)), this,
             SLOT(onErrorOccurred(QProcess::ProcessError)));
+    connect(process, SIGNAL(stateChanged(QProcess::ProcessState)), this, SIGNAL(engineStateChanged()));
     qDebug() << "starting" << engineProgram;
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
     process->start(engineProgram, QStringList(), QIODevice::ReadWrite);

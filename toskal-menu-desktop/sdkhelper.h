@@ -64,6 +64,9 @@ signals:
     void failureChanged();
     // New engine output arrived.
     void engineOutputChanged();
+    // The engine process started, ended or is starting: isEngineRunning()
+    // may have changed.
+    void engineStateChanged();
 
 public slots:
     void startToskal();

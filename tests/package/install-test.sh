@@ -69,10 +69,10 @@ done
 version=$(dpkg-deb -f "$app_deb" Version)
 
 work=$(mktemp -d)
-xvfb_pid="" app_pid="" launcher_pid="" we_installed=""
+xvfb_pid="" app_pid="" launcher_pid="" bus_pid="" we_installed=""
 cleanup() {
     local pid
-    for pid in $app_pid $launcher_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $launcher_pid $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
     if [ -n "$we_installed" ]; then
         installed toskal-engine-sim && apt_get remove toskal-engine-sim >/dev/null
         installed toskal && apt_get remove toskal >/dev/null
@@ -112,6 +112,16 @@ zcat /usr/share/doc/toskal/changelog.gz | head -n1 | grep -qF "($version)" || fa
 for icon in scalable/apps/$app_id.svg 48x48/apps/$app_id.png 256x256/apps/$app_id.png; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
+
+step "toskalctl and the session bus files"
+[ "$(readlink -f /usr/bin/toskalctl)" = "$bundle/Contents/MacOS/toskalctl" ] || fail "the command toskalctl does not lead to the bundle"
+service_file=/usr/share/dbus-1/services/$app_id.service
+grep -qx "Name=$app_id" "$service_file" || fail "no bus service $app_id in $service_file"
+grep -qx "Exec=$program" "$service_file" || fail "the bus service does not start $program"
+[ -s /usr/share/dbus-1/interfaces/com.toskal.Toskal1.xml ] || fail "no interface description"
+[ -s /usr/share/bash-completion/completions/toskalctl ] || fail "no completion for toskalctl"
+[ -s /usr/share/man/man1/toskalctl.1.gz ] || fail "no manual page of toskalctl"
+toskalctl --version | grep -qxF "toskalctl $version" || fail "toskalctl --version"
 
 step "a virtual display and a fresh HOME"
 mkdir -p "$work/home/Documents/Toskal" "$work/run" "$work/tmp"
@@ -199,6 +209,8 @@ for item in "$XDG_CONFIG_HOME"/autostart/*.desktop; do
 done
 [ -n "$login_item" ] || fail "no login item for $program in $XDG_CONFIG_HOME/autostart"
 desktop-file-validate "$login_item" || fail "the login item does not validate"
+# The menu entry is activated over the bus; the login item starts the program itself.
+! grep -q '^DBusActivatable=true' "$login_item" || fail "the login item would be activated over the bus"
 
 step "upgrade to $version+1"
 mkdir "$work/upgrade"
@@ -220,6 +232,23 @@ check_run_and_end "$app_pid" "$work/login-start.log"
 app_pid=""
 wait_for "the launcher to end" ended "$launcher_pid"
 launcher_pid=""
+
+step "activated over the session bus, driven by toskalctl"
+bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+bus_pid=$(sed -n 2p <<<"$bus_info")
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info")
+rc=0
+toskalctl status 2>"$work/ctl.err" || rc=$?
+[ $rc -eq 3 ] && grep -q "Toskal is not running" "$work/ctl.err" || fail "toskalctl status without Toskal: exit $rc"
+# What GNOME and Plasma do for the menu entry: the bus starts the installed service.
+(cd "$HOME" && gapplication launch $app_id) || fail "gapplication launch $app_id"
+ctl_ready() { toskalctl status --json 2>/dev/null | grep -q '"ready":true'; }
+wait_for "toskalctl status to report the engine ready" ctl_ready
+toskalctl calibrate || fail "toskalctl calibrate"
+toskalctl quit || fail "toskalctl quit"
+kill "$bus_pid"
+bus_pid=""
+unset DBUS_SESSION_BUS_ADDRESS
 
 step "apt-get remove"
 apt_get remove toskal toskal-engine-sim >"$work/apt-remove.log" || { cat "$work/apt-remove.log"; fail "apt-get remove"; }

@@ -25,7 +25,7 @@ const char configuration[] =
 <busconfig>
   <type>session</type>
   <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
+  <auth>EXTERNAL</auth>%2
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -36,14 +36,19 @@ const char configuration[] =
 
 } // namespace
 
-SessionBus::SessionBus()
+SessionBus::SessionBus(const QString& serviceFolder)
 {
     const QString folder = QDir::tempPath();
     configPath =
         folder + QStringLiteral("/session-bus-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128));
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly) ||
-        config.write(QString::fromLatin1(configuration).arg(folder).toUtf8()) < 0) {
+        config.write(
+            QString::fromLatin1(configuration)
+                .arg(folder, serviceFolder.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("\n  <servicedir>%1</servicedir>").arg(serviceFolder))
+                .toUtf8()) < 0) {
         error = QStringLiteral("cannot write %1").arg(configPath);
         return;
     }

@@ -7,14 +7,15 @@
 
 #include <sys/types.h>
 
-// A private D-Bus session bus for one test: its own dbus-daemon, with no
-// service activation (nothing answers unless the test itself or the program
-// under test owns the name), ended with the test. connection() is this
+// A private D-Bus session bus for one test: its own dbus-daemon, ended with
+// the test. Without a service folder there is no service activation (nothing
+// answers unless the test itself or the program under test owns the name);
+// with one, the bus starts the services described there. connection() is this
 // process's own connection to it, for the desktop services a test plays.
 class SessionBus
 {
 public:
-    SessionBus();
+    explicit SessionBus(const QString& serviceFolder = QString());
     ~SessionBus();
 
     SessionBus(const SessionBus&) = delete;

@@ -1,0 +1,316 @@
+#include "remotecontrol.h"
+
+#include "applicationadaptor.h"
+#include "diagnostics.h"
+#include "enginestatus.h"
+#include "mainwindow.h"
+#include "sdkhelper.h"
+#include "statuslistener.h"
+#include "toskal1adaptor.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDebug>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTimer>
+
+const QString RemoteControl::serviceName = QStringLiteral("com.toskal.Toskal");
+const QString RemoteControl::objectPath = QStringLiteral("/com/toskal/Toskal");
+const QString RemoteControl::interfaceName = QStringLiteral("com.toskal.Toskal1");
+
+namespace
+{
+
+const QString notReadyError = QStringLiteral("com.toskal.Toskal1.Error.NotReady");
+const QString invalidArgumentError = QStringLiteral("com.toskal.Toskal1.Error.InvalidArgument");
+const QString failedError = QStringLiteral("com.toskal.Toskal1.Error.Failed");
+
+const QString fingerInput = QStringLiteral("finger");
+const QString stylusInput = QStringLiteral("stylus");
+
+// The desktop entry's actions.
+const QString openAction = QStringLiteral("open");
+const QString restartEngineAction = QStringLiteral("restart-engine");
+const QString saveDiagnosticsAction = QStringLiteral("save-diagnostics");
+
+// RequestName: fail instead of waiting in the queue for the name.
+constexpr uint doNotQueue = 4;
+constexpr uint primaryOwner = 1;
+constexpr uint alreadyOwner = 4;
+
+} // namespace
+
+RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
+    : QObject(controller)
+    , controller(controller)
+    , engine(engine)
+{
+    new Toskal1Adaptor(this);
+    new ApplicationAdaptor(this);
+
+    connect(controller, SIGNAL(statusShown(int)), this, SLOT(onStatusShown(int)));
+    connect(engine, SIGNAL(failureChanged()), this, SLOT(updateProperties()));
+    connect(engine, SIGNAL(engineStateChanged()), this, SLOT(updateProperties()));
+    // The scene decides the text, the readiness and the input choice; its
+    // changes reach the bus as they happen, the user's own clicks included.
+    if (QQuickItem* root = controller->rootObject()) {
+        for (const char* name : {"status", "statusText", "isReady", "isTouch"})
+            QQmlProperty(root, QString::fromLatin1(name)).connectNotifySignal(this, SLOT(updateProperties()));
+    }
+    published = properties();
+}
+
+void RemoteControl::publish(QDBusConnection connection)
+{
+    if (!connection.isConnected()) {
+        qDebug().noquote() << "No session bus: Toskal is not reachable as" << serviceName;
+        return;
+    }
+    bus = connection;
+    if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
+        qDebug().noquote() << "Could not put the object" << objectPath
+                           << "on the session bus:" << bus.lastError().message();
+        return;
+    }
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    request << serviceName << doNotQueue;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(request), this);
+    connect(watcher, SIGNAL(finished(QDBusPendingCallWatcher*)), this, SLOT(onNameRequested()));
+}
+
+void RemoteControl::onNameRequested()
+{
+    auto* watcher = qobject_cast<QDBusPendingCallWatcher*>(sender());
+    if (!watcher)
+        return;
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isError()) {
+        qDebug().noquote() << "Could not take the name" << serviceName
+                           << "on the session bus:" << reply.error().message();
+    } else if (reply.value() == primaryOwner || reply.value() == alreadyOwner) {
+        qDebug().noquote() << "Reachable on the session bus as" << serviceName;
+    } else {
+        qDebug().noquote() << "Another program holds the name" << serviceName
+                           << "on the session bus: Toskal is not reachable there";
+    }
+}
+
+// Properties
+
+int RemoteControl::status() const
+{
+    QQuickItem* root = controller->rootObject();
+    return root ? root->property("status").toInt() : EngineStatus::Unknown;
+}
+
+QString RemoteControl::statusText() const
+{
+    QQuickItem* root = controller->rootObject();
+    if (!root)
+        return QString();
+    // The scene's text is styled; its one tag is the line break.
+    QString text = root->property("statusText").toString();
+    text.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    return text;
+}
+
+bool RemoteControl::isReady() const
+{
+    // The scene's buttons, and the command channel, which would otherwise
+    // hold a command back until the engine can take it.
+    QQuickItem* root = controller->rootObject();
+    return root && root->property("isReady").toBool() && engine->isEngineRunning() &&
+           EngineStatus::canTakeCommands(StatusListener::instance()->currentStatus());
+}
+
+bool RemoteControl::isEngineRunning() const
+{
+    return engine->isEngineRunning();
+}
+
+QString RemoteControl::input() const
+{
+    QQuickItem* root = controller->rootObject();
+    return !root || root->property("isTouch").toBool() ? fingerInput : stylusInput;
+}
+
+QVariantMap RemoteControl::properties() const
+{
+    return {{QStringLiteral("Status"), status()},
+            {QStringLiteral("StatusText"), statusText()},
+            {QStringLiteral("Ready"), isReady()},
+            {QStringLiteral("EngineRunning"), isEngineRunning()},
+            {QStringLiteral("Input"), input()}};
+}
+
+void RemoteControl::updateProperties()
+{
+    const QVariantMap now = properties();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (published.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    published = now;
+    if (changed.isEmpty() || !bus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << interfaceName << changed << QStringList();
+    bus.send(signal);
+}
+
+void RemoteControl::onStatusShown(int id)
+{
+    // The properties first: a listener that reads them on the signal finds
+    // them current.
+    updateProperties();
+    emit StatusChanged(id, statusText());
+}
+
+// Methods of com.toskal.Toskal1
+
+void RemoteControl::refuse(const QString& errorName, const QString& sentence)
+{
+    if (calledFromDBus())
+        sendErrorReply(errorName, sentence);
+    qDebug().noquote() << "Refused on the session bus:" << sentence;
+}
+
+bool RemoteControl::requireReady()
+{
+    if (isReady())
+        return true;
+    QQuickItem* root = controller->rootObject();
+    const QString why = !isEngineRunning() ? QStringLiteral("it is not running.")
+                        : root && root->property("isLoading").toBool() && status() != EngineStatus::StartingUp
+                            ? QStringLiteral("it is busy with a command.")
+                            : statusText().simplified();
+    refuse(notReadyError, QStringLiteral("The engine cannot take commands now: %1").arg(why));
+    return false;
+}
+
+void RemoteControl::Calibrate()
+{
+    if (!requireReady())
+        return;
+    qDebug() << "Touch calibration asked for on the session bus";
+    controller->startManualCalibration();
+}
+
+void RemoteControl::Reset()
+{
+    if (!requireReady())
+        return;
+    qDebug() << "Calibration reset asked for on the session bus";
+    controller->resetCalibration();
+}
+
+void RemoteControl::SetInput(const QString& mode)
+{
+    if (mode != fingerInput && mode != stylusInput) {
+        refuse(invalidArgumentError,
+               QStringLiteral("The input is \"finger\" or \"stylus\", not \"%1\".").arg(mode));
+        return;
+    }
+    if (!requireReady())
+        return;
+    qDebug().noquote() << "Input" << mode << "asked for on the session bus";
+    // What the scene's input choice does.
+    const bool finger = mode == fingerInput;
+    if (QQuickItem* root = controller->rootObject())
+        root->setProperty("isTouch", finger);
+    engine->trigger(finger ? SdkHelper::FingerInput : SdkHelper::StylusInput);
+}
+
+void RemoteControl::RestartEngine()
+{
+    if (engine->isEngineRunning()) {
+        refuse(notReadyError, QStringLiteral("The engine is running; it is started again only once it has "
+                                             "been given up or could not be started."));
+        return;
+    }
+    qDebug() << "Engine restart asked for on the session bus";
+    controller->restartEngine();
+}
+
+QString RemoteControl::SaveDiagnostics(const QString& path)
+{
+    const QString refused = Diagnostics::checkTarget(path);
+    if (!refused.isEmpty()) {
+        refuse(invalidArgumentError,
+               QCoreApplication::translate("MainWindow", "Diagnostics not saved: %1").arg(refused));
+        return QString();
+    }
+    if (!calledFromDBus())
+        return controller->saveDiagnosticsTo(path).isEmpty() ? path : QString();
+    // Answered once written: the bus goes on meanwhile.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QTimer::singleShot(0, this, [this, call, path] {
+        const QString problem = controller->saveDiagnosticsTo(path);
+        bus.send(
+            problem.isEmpty()
+                ? call.createReply(path)
+                : call.createErrorReply(
+                      failedError,
+                      QCoreApplication::translate("MainWindow", "Diagnostics not saved: %1").arg(problem)));
+    });
+    return QString();
+}
+
+void RemoteControl::ShowWindow()
+{
+    controller->showWindow();
+}
+
+void RemoteControl::Quit()
+{
+    qDebug() << "Quit asked for on the session bus";
+    if (calledFromDBus()) {
+        // The answer goes out before the event loop ends.
+        setDelayedReply(true);
+        bus.send(message().createReply());
+    }
+    QTimer::singleShot(0, controller, SLOT(exitApp()));
+}
+
+// Methods of org.freedesktop.Application
+
+void RemoteControl::Activate(const QVariantMap&)
+{
+    controller->showWindow();
+}
+
+void RemoteControl::Open(const QStringList&, const QVariantMap&)
+{
+    refuse(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+           QStringLiteral("Toskal opens no files."));
+}
+
+void RemoteControl::ActivateAction(const QString& actionName, const QVariantList&, const QVariantMap&)
+{
+    if (actionName == openAction) {
+        controller->showWindow();
+    } else if (actionName == restartEngineAction) {
+        controller->showWindow();
+        if (engine->isEngineRunning())
+            qDebug() << "Restart Engine from the desktop: the engine runs, nothing to do";
+        else
+            controller->restartEngine();
+    } else if (actionName == saveDiagnosticsAction) {
+        controller->showWindow();
+        // The dialog waits for the user; the desktop's call does not.
+        QTimer::singleShot(0, controller, SLOT(saveDiagnostics()));
+    } else {
+        refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+               QStringLiteral("Toskal has no action \"%1\".").arg(actionName));
+    }
+}
