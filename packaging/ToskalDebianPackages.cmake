@@ -27,7 +27,9 @@ set(CPACK_DEBIAN_APPLICATION_PACKAGE_NAME toskal)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS
     "qml-module-qtquick2, qml-module-qtquick-window2, fonts-urw-base35, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf")
-set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS toskal-engine)
+# The toolkit's own translations give its dialogs (file dialog, message box)
+# the user's language.
+set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS "toskal-engine, qttranslations5-l10n")
 # Under a Wayland session the toolkit talks to the compositor through it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SUGGESTS qtwayland5)
 # Synopsis on the first line; CPack indents the rest.
