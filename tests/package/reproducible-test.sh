@@ -32,9 +32,11 @@ mapfile -t first < <(./package.sh | grep '^/.*\.deb$')
 
 step "copy of the tree's files to $copy"
 # What git would check out, as it is now in the tree (changes not yet
-# committed included); no build folder, nothing ignored.
+# committed included); no build folder, nothing ignored. The files get the
+# time of the copy, as a checkout gives them its own: no file time may reach
+# the packages.
 git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - -cf - | tar -xf - -C "$copy"
+    tar --null -T - -cf - | tar -xmf - -C "$copy"
 
 step "build in $copy"
 mapfile -t second < <("$copy/package.sh" | grep '^/.*\.deb$')
