@@ -1,8 +1,15 @@
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "mywidget.h"
 #include "translations.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlError>
@@ -210,6 +217,8 @@ private slots:
     void toolkitDialogsSpeakTheLanguageToo();
     void sceneSpeaksTheLanguageWithinItsDesign_data();
     void sceneSpeaksTheLanguageWithinItsDesign();
+    void windowSpeaksTheLanguageAndTheLogStaysEnglish_data();
+    void windowSpeaksTheLanguageAndTheLogStaysEnglish();
 
 private:
     void removeTranslators();
@@ -484,6 +493,76 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
     QMetaObject::invokeMethod(item("graphicsSettingsBtn"), "click");
     QTRY_VERIFY_WITH_TIMEOUT(item("secondPage")->isVisible(), waitMs);
     check(QStringLiteral("warning-graphics"), warning);
+}
+
+void TestTranslations::windowSpeaksTheLanguageAndTheLogStaysEnglish_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("fileMenu");
+    QTest::addColumn<QString>("notCalibrated");
+    QTest::newRow("German") << "de_DE"
+                            << "toskal_de.ts" << QStringList{"Datei", "Kalibrierung"}
+                            << QStringList{"&Ausblenden", QString::fromUtf8("Diagnosedaten speichern …"),
+                                           "&Beenden"}
+                            << "Gestartet, Toskal ist nicht kalibriert.";
+    QTest::newRow("French") << "fr_FR"
+                            << "toskal_fr.ts" << QStringList{"Fichier", QString::fromUtf8("Étalonnage")}
+                            << QStringList{"&Masquer", QString::fromUtf8("Enregistrer les diagnostics…"),
+                                           "&Quitter"}
+                            << QString::fromUtf8("Démarré, Toskal n’est pas étalonné.");
+}
+
+// The controller as start-up makes it, under the person's language: its
+// menus and scene speak it, and what it logs meanwhile is English.
+void TestTranslations::windowSpeaksTheLanguageAndTheLogStaysEnglish()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, file);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, fileMenu);
+    QFETCH(QString, notCalibrated);
+    Translations::install(qApp, QLocale(locale));
+
+    LogCapture log;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    auto* controller =
+        new MainWindow(QStringLiteral("Open"), QStringLiteral("Exit"), QStringLiteral("1.4.59"));
+    MyWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget) && qobject_cast<MyWidget*>(widget))
+            window = static_cast<MyWidget*>(widget);
+    }
+    QVERIFY(window);
+    // The window takes its controller with it.
+    std::unique_ptr<MyWidget> owner(window);
+
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    QVERIFY(bar);
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles.append(action->text());
+    QCOMPARE(titles, menus);
+    QStringList fileEntries;
+    for (QAction* action : bar->actions().first()->menu()->actions())
+        fileEntries.append(action->text());
+    QCOMPARE(fileEntries, fileMenu);
+
+    controller->onStatusChanged(-6);
+    QCOMPARE(controller->rootObject()->findChild<QQuickItem*>(QStringLiteral("statusText"))->property("text"),
+             QVariant(notCalibrated));
+
+    // Logged meanwhile: in the program's own English words only.
+    QVERIFY2(log.contains(QStringLiteral("status -6")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QString error;
+    for (const Entry& entry : readEntries(sourceDir + QStringLiteral("/translations/") + file, &error)) {
+        const QString fixed = entry.translation.section(QLatin1Char('%'), 0, 0).trimmed();
+        if (fixed.size() < 12 || entry.translation == entry.source)
+            continue;
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains(fixed), qPrintable(QStringLiteral("logged: ") + line));
+    }
 }
 
 QTEST_MAIN(TestTranslations)
