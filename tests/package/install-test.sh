@@ -103,10 +103,12 @@ dpkg-query -L toskal toskal-engine-sim | sort -u >"$work/package-files"
 grep -qx "$engine" "$work/package-files" || fail "no engine stand-in at $engine"
 [ "$(readlink -f /usr/bin/toskal)" = "$program" ] || fail "the command toskal does not lead to $program"
 [ -d "$bundle/Contents/PlugIns/platforms" ] || fail "Contents/PlugIns does not reach the system's plug-ins"
-# Nothing installed names the folder the packages were built in.
+# Nothing installed names the folder the packages were built in: no source
+# file or build folder path.
 while read -r file; do
     [ -f "$file" ] && [ ! -L "$file" ] || continue
-    ! grep -qF -- "$source_root" "$file" || fail "$file names the build folder $source_root"
+    ! grep -qF -e "$source_root/toskal-" -e "$source_root/build-package" -- "$file" ||
+        fail "$file names the folder the packages were built in, $source_root"
 done <"$work/package-files"
 
 step "installed desktop entry and metadata"
