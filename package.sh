@@ -9,6 +9,18 @@ source scripts/deps.sh
 # dpkg-shlibdeps computes the library dependencies, file tells it the programs.
 toskal_install_deps dpkg-dev file
 
+# Every time stamp that ends up in the packages is the commit's (the resource
+# bundle's entries, the members of the package archives), so that two builds
+# of one commit give the same bytes. Outside a git checkout, the release date.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C . log -1 --format=%ct 2>/dev/null || true)
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
+        release_date=$(sed -n 's/^set(TOSKAL_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+        SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s)
+    fi
+fi
+export SOURCE_DATE_EPOCH
+
 # Debian's own compiler and linker flags: hardening, and file names in the
 # programs that do not depend on where the source lay.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_APPLICATION_PACKAGE_SECTION x11)
 # not activate the application on the session bus itself.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS
     "qml-module-qtquick2, qml-module-qtquick-window2, fonts-urw-base35, fonts-dejavu-core | fonts-liberation2 | fonts-freefont-ttf, libglib2.0-bin")
-set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS toskal-engine)
+# The toolkit's own translations give its dialogs (file dialog, message box)
+# the user's language.
+set(CPACK_DEBIAN_APPLICATION_PACKAGE_RECOMMENDS "toskal-engine, qttranslations5-l10n")
 # Under a Wayland session the toolkit talks to the compositor through it.
 set(CPACK_DEBIAN_APPLICATION_PACKAGE_SUGGESTS qtwayland5)
 # Synopsis on the first line; CPack indents the rest.

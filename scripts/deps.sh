@@ -14,6 +14,7 @@ TOSKAL_PACKAGES=(
     dbus-daemon libsm-dev libice-dev
     qtwayland5 weston twm
     libarchive-dev
+    qttools5-dev qttools5-dev-tools qttranslations5-l10n
 )
 
 toskal_install_deps() {
@@ -32,14 +33,18 @@ toskal_install_deps() {
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
     fi
     # The configuration reader is tested under a locale whose decimal
-    # separator is a comma.
-    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-        local sudo=""
-        [ "$(id -u)" -ne 0 ] && sudo="sudo"
-        $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-        $sudo locale-gen >/dev/null
-    fi
+    # separator is a comma; the translations under German and French ones.
+    local locale_name
+    for locale_name in de_DE fr_FR; do
+        if ! locale -a 2>/dev/null | grep -qi "^${locale_name}\.utf-\?8$"; then
+            local sudo=""
+            [ "$(id -u)" -ne 0 ] && sudo="sudo"
+            $sudo sed -i "s/^# *\(${locale_name}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+            grep -q "^${locale_name}.UTF-8 UTF-8" /etc/locale.gen ||
+                echo "${locale_name}.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+            $sudo locale-gen >/dev/null
+        fi
+    done
 }
 
 toskal_build() {

@@ -1,10 +1,12 @@
 #include "alreadyrunningmessage.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 void showAlreadyRunningMessage()
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("Toskal application is already running."), QMessageBox::Ok,
-                          QMessageBox::NoButton);
+    QMessageBox::critical(
+        nullptr, QCoreApplication::translate("AlreadyRunningMessage", "Error"),
+        QCoreApplication::translate("AlreadyRunningMessage", "Toskal application is already running."),
+        QMessageBox::Ok, QMessageBox::NoButton);
 }

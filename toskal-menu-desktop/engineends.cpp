@@ -8,6 +8,12 @@
 namespace
 {
 
+QString worded(const char* sentence, EngineEnds::Wording wording)
+{
+    return wording == EngineEnds::Wording::Translated ? QCoreApplication::translate("EngineEnds", sentence)
+                                                      : QString::fromUtf8(sentence);
+}
+
 QString signalName(int number)
 {
     const char* abbreviation = sigabbrev_np(number);
@@ -22,7 +28,7 @@ void EngineEnds::record(int exitCode, bool crashed)
     ++total;
 }
 
-QString EngineEnds::describe() const
+QString EngineEnds::describe(Wording wording) const
 {
     if (total == 0)
         return QString();
@@ -32,17 +38,20 @@ QString EngineEnds::describe() const
         QString how;
         if (way.key().first) {
             const QString name = signalName(code);
-            how = name.isEmpty() ? QCoreApplication::translate("EngineEnds", "killed by signal %1").arg(code)
-                                 : QCoreApplication::translate("EngineEnds", "killed by signal %1 (%2)")
-                                       .arg(code)
-                                       .arg(name);
+            how = name.isEmpty()
+                      ? worded(QT_TRANSLATE_NOOP("EngineEnds", "killed by signal %1"), wording).arg(code)
+                      : worded(QT_TRANSLATE_NOOP("EngineEnds", "killed by signal %1 (%2)"), wording)
+                            .arg(code)
+                            .arg(name);
         } else {
-            how = QCoreApplication::translate("EngineEnds", "exit code %1").arg(code);
+            how = worded(QT_TRANSLATE_NOOP("EngineEnds", "exit code %1"), wording).arg(code);
         }
         parts.append(QStringLiteral("%1× %2").arg(way.value()).arg(how));
     }
     const QString ways = parts.join(QStringLiteral(", "));
     if (total == 1)
-        return QCoreApplication::translate("EngineEnds", "The engine ended once: %1.").arg(ways);
-    return QCoreApplication::translate("EngineEnds", "The engine ended %1 times: %2.").arg(total).arg(ways);
+        return worded(QT_TRANSLATE_NOOP("EngineEnds", "The engine ended once: %1."), wording).arg(ways);
+    return worded(QT_TRANSLATE_NOOP("EngineEnds", "The engine ended %1 times: %2."), wording)
+        .arg(total)
+        .arg(ways);
 }

@@ -5,9 +5,9 @@
 #include <QPair>
 #include <QString>
 
-// How the engine ended since the count last began, told in one sentence for
-// the user: how many times, and each way it ended (an exit code or a signal)
-// with how often.
+// How the engine ended since the count last began, told in one sentence:
+// how many times, and each way it ended (an exit code or a signal) with how
+// often. In English for the log and the diagnostics, translated for the user.
 class EngineEnds
 {
 public:
@@ -15,7 +15,8 @@ public:
     void record(int exitCode, bool crashed);
     void clear() { ways.clear(), total = 0; }
     int count() const { return total; }
-    QString describe() const;
+    enum class Wording { English, Translated };
+    QString describe(Wording wording = Wording::English) const;
 
 private:
     // (crashed, code) -> how often

@@ -14,6 +14,7 @@
 #include "remotecontrol.h"
 #include "runguard.h"
 #include "sdkhelper.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -184,6 +185,9 @@ int main(int argc, char** argv)
     // The installed menu entry: the desktop finds the program's name and icon
     // for its windows through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.toskal.Toskal"));
+    // The person's language, before the first window (the "already running"
+    // box included). Log lines stay English whatever it is.
+    const QString language = Translations::install(&app);
 
     GS* settings = GS::instance();
 
@@ -202,12 +206,13 @@ int main(int argc, char** argv)
     setLogFile(logFile);
 
     qDebug() << "Start toskal-main";
+    qDebug().noquote() << "Language of the window:" << (language.isEmpty() ? QStringLiteral("en") : language);
     qDebug() << "Create MainWindow";
 
     int result = 0;
     {
-        const QString openText = QStringLiteral("Open");
-        const QString exitText = QStringLiteral("Exit");
+        const QString openText = QCoreApplication::translate("TrayMenu", "Open");
+        const QString exitText = QCoreApplication::translate("TrayMenu", "Exit");
         const QString versionText = QStringLiteral(TOSKAL_VERSION);
 
         FileHelper::cleanWorkingDirectory();

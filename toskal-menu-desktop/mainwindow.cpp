@@ -225,19 +225,19 @@ void MainWindow::createActions()
 
 void MainWindow::createMenus()
 {
-    fileMenu = new QMenu(QStringLiteral("File"), windowWidget);
+    fileMenu = new QMenu(tr("File"), windowWidget);
     fileMenu->addAction(hideAct);
     fileMenu->addAction(saveDiagnosticsAct);
     fileMenu->addAction(exitAct);
     menuBar->addMenu(fileMenu);
 
-    calibrationMenu = new QMenu(QStringLiteral("Calibration"), windowWidget);
+    calibrationMenu = new QMenu(tr("Calibration"), windowWidget);
     calibrationMenu->addAction(resetAct);
     calibrationMenu->addAction(restartEngineAct);
     menuBar->addMenu(calibrationMenu);
 
     // Built and kept in step with the pointer mode, but offered nowhere.
-    inputMenu = new QMenu(QStringLiteral("Input"), windowWidget);
+    inputMenu = new QMenu(tr("Input"), windowWidget);
     inputMenu->addAction(singleInputAct);
     inputMenu->addAction(multiInputAct);
 }
@@ -354,8 +354,9 @@ void MainWindow::onClosing()
         // Older toolkits name the system "osx", newer ones "macos".
         const bool isMac = productType == QLatin1String("osx") || productType == QLatin1String("macos");
         if (tray)
-            showMessage(tr("Running in background, you can open and quit the window from the ") +
-                        (isMac ? tr("menubar.") : tr("icon-tray.")));
+            showMessage(
+                isMac ? tr("Running in background, you can open and quit the window from the menubar.")
+                      : tr("Running in background, you can open and quit the window from the icon-tray."));
         else
             showMessage(tr("Running in background, you can open the window again from the task bar or by "
                            "starting Toskal again."));
@@ -588,7 +589,7 @@ void MainWindow::onEngineFailureChanged()
     }
     if (QQuickItem* root = rootObject()) {
         root->setProperty("engineCannotStart", sdkHelper->couldNotStart());
-        root->setProperty("engineFailure", sdkHelper->failureText());
+        root->setProperty("engineFailure", sdkHelper->shownFailureText());
         root->setProperty("engineOutput", sdkHelper->engineOutput().text());
     }
 }

@@ -140,13 +140,14 @@ void SdkHelper::restartEngine()
     lastAction = -1;
     lastActionRetries = 0;
     ends.clear();
-    setFailure(QString(), false, false);
+    setFailure(QString(), QString(), false, false);
     startToskal();
 }
 
-void SdkHelper::setFailure(const QString& text, bool isGivenUp, bool isNotStarted)
+void SdkHelper::setFailure(const QString& text, const QString& shownText, bool isGivenUp, bool isNotStarted)
 {
     failure = text;
+    shownFailure = shownText;
     givenUp = isGivenUp;
     notStarted = isNotStarted;
     emit failureChanged();
@@ -159,15 +160,25 @@ void SdkHelper::onErrorOccurred(QProcess::ProcessError error)
     // No finished notification follows: nothing restarts the engine.
     const QString path = enginePath();
     const QFileInfo program(path);
+    // The sentence in English for the log, and in the user's language for
+    // the window.
     QString text;
-    if (!program.exists())
-        text = tr("The engine program %1 is missing.").arg(path);
-    else if (!program.isFile() || !program.isExecutable())
-        text = tr("The engine program %1 is not executable.").arg(path);
-    else
-        text = tr("The engine program %1 could not be started: %2").arg(path, process->errorString());
+    QString shownText;
+    if (!program.exists()) {
+        const char* sentence = QT_TR_NOOP("The engine program %1 is missing.");
+        text = QString::fromUtf8(sentence).arg(path);
+        shownText = tr(sentence).arg(path);
+    } else if (!program.isFile() || !program.isExecutable()) {
+        const char* sentence = QT_TR_NOOP("The engine program %1 is not executable.");
+        text = QString::fromUtf8(sentence).arg(path);
+        shownText = tr(sentence).arg(path);
+    } else {
+        const char* sentence = QT_TR_NOOP("The engine program %1 could not be started: %2");
+        text = QString::fromUtf8(sentence).arg(path, process->errorString());
+        shownText = tr(sentence).arg(path, process->errorString());
+    }
     qDebug().noquote() << "Engine could not be started:" << text;
-    setFailure(text, false, true);
+    setFailure(text, shownText, false, true);
 }
 
 void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
@@ -177,7 +188,7 @@ void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
         ends.clear();
     ends.record(exitCode, status == QProcess::CrashExit);
     if (restartCount > 5) {
-        setFailure(ends.describe(), true, false);
+        setFailure(ends.describe(), ends.describe(EngineEnds::Wording::Translated), true, false);
         emit statusChanged(EngineStatus::GaveUp);
         return;
     }

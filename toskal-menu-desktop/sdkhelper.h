@@ -46,9 +46,11 @@ public:
     // of its own.
     static QStringList engineOutputLines(QIODevice* output);
 
-    // Why the engine is down, for the user: empty while it is not given up
-    // and could be started.
+    // Why the engine is down: empty while it is not given up and could be
+    // started. In English for the log and the diagnostics, and in the user's
+    // language for the window.
     QString failureText() const { return failure; }
+    QString shownFailureText() const { return shownFailure; }
     bool isGivenUp() const { return givenUp; }
     bool couldNotStart() const { return notStarted; }
     bool isEngineRunning() const;
@@ -84,7 +86,7 @@ private slots:
     void onErrorOccurred(QProcess::ProcessError error);
 
 private:
-    void setFailure(const QString& text, bool isGivenUp, bool isNotStarted);
+    void setFailure(const QString& text, const QString& shownText, bool isGivenUp, bool isNotStarted);
 
     explicit SdkHelper(QObject* parent);
 
@@ -100,6 +102,7 @@ private:
     EngineOutputTail outputTail;
     EngineEnds ends;
     QString failure;
+    QString shownFailure;
     bool givenUp = false;
     bool notStarted = false;
 

@@ -103,10 +103,21 @@ dpkg-query -L toskal toskal-engine-sim | sort -u >"$work/package-files"
 grep -qx "$engine" "$work/package-files" || fail "no engine stand-in at $engine"
 [ "$(readlink -f /usr/bin/toskal)" = "$program" ] || fail "the command toskal does not lead to $program"
 [ -d "$bundle/Contents/PlugIns/platforms" ] || fail "Contents/PlugIns does not reach the system's plug-ins"
+# Nothing installed names the folder the packages were built in: no source
+# file or build folder path.
+while read -r file; do
+    [ -f "$file" ] && [ ! -L "$file" ] || continue
+    ! grep -qF -e "$source_root/toskal-" -e "$source_root/build-package" -- "$file" ||
+        fail "$file names the folder the packages were built in, $source_root"
+done <"$work/package-files"
 
 step "installed desktop entry and metadata"
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+for language in de fr; do
+    grep -q "^Name\[$language\]=" "$desktop_entry" || fail "the desktop entry has no Name[$language]"
+    grep -q "<summary xml:lang=\"$language\">" "$metainfo" || fail "the metadata has no summary in $language"
+done
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata's release is not $version"
 zcat /usr/share/doc/toskal/changelog.gz | head -n1 | grep -qF "($version)" || fail "the changelog is not at $version"
 for icon in scalable/apps/$app_id.svg 48x48/apps/$app_id.png 256x256/apps/$app_id.png; do
@@ -189,6 +200,9 @@ check_run_and_end() {
     wait_for "the engine's status (log: $log)" engine_ready "$log"
     engine_pid=$(child_running "$app" "$engine") || fail "no engine started from $engine"
     grep -q "^changed library paths: $bundle/Contents/PlugIns$" "$log" || fail "plug-ins not from the bundle"
+    # Log lines name the source files as they lie in the source tree.
+    grep -Eq ': Debug: Run Toskal \(toskal-menu-desktop/main\.cpp:[0-9]+, int main\(int, char\*\*\)\)$' "$log" ||
+        fail "the log does not name toskal-menu-desktop/main.cpp relative to the source tree"
     check_mapped_files_are_dependencies "$app" "$engine_pid"
     kill -TERM "$app"
     wait_for "the application to end" ended "$app"

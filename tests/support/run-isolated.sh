@@ -13,6 +13,10 @@ XDG_STATE_HOME="$root/home/.local/state"
 XDG_RUNTIME_DIR="$root/run"
 TMPDIR="$root/tmp"
 export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR TMPDIR
+# The suites read the application's texts in English, whatever the language
+# of the machine's user; a suite about another language sets it itself.
+LANGUAGE=en
+export LANGUAGE
 "$@"
 rc=$?
 

@@ -8,7 +8,7 @@ import QtQuick 2.5
 SelectionView {
     id: inputView
 
-    title: "Select Input"
+    title: qsTr("Select Input")
     content: Component {
         Column {
             spacing: 10

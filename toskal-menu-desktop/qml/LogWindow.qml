@@ -15,7 +15,7 @@ Window {
     maximumWidth: 800
     minimumHeight: 400
     maximumHeight: 400
-    title: "Log Window"
+    title: qsTr("Log Window")
     flags: Qt.Tool
     color: "white"
 

@@ -5,7 +5,7 @@ import QtQuick 2.5
 // isKeepACpuRunning and isGreaterEqualsWin8; calls the context property
 // "mainwindow" (its os() answers "mac", which hides the processor options).
 SelectionView {
-    title: "Settings"
+    title: qsTr("Settings")
     content: Component {
         Column {
             spacing: 20
@@ -27,7 +27,7 @@ SelectionView {
                 Checkbox {
                     objectName: "disableCpuIdleCheckbox"
                     text: qsTr("Disable CPU Idle")
-                    toolTipText: "Disables CPU idle state"
+                    toolTipText: qsTr("Disables CPU idle state")
                     isToggled: isDisableCpuIdle
                     onSubmit: mainwindow.toggleProcessorIdleMode()
                 }
@@ -35,7 +35,7 @@ SelectionView {
                 Checkbox {
                     objectName: "stressModeCheckbox"
                     text: qsTr("Stress Mode")
-                    toolTipText: "Keeps CPU active"
+                    toolTipText: qsTr("Keeps CPU active")
                     isToggled: isKeepACpuRunning
                     onSubmit: mainwindow.toggleKeepACpuAwake()
                 }
