@@ -1,5 +1,6 @@
 #include "alreadyrunningmessage.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 void showAlreadyRunningMessage()
@@ -7,4 +8,12 @@ void showAlreadyRunningMessage()
     QMessageBox::critical(nullptr, QStringLiteral("Error"),
                           QStringLiteral("Toskal application is already running."), QMessageBox::Ok,
                           QMessageBox::NoButton);
+}
+
+void showCannotStartMessage(const QString& reason)
+{
+    QMessageBox::critical(
+        nullptr, QStringLiteral("Error"),
+        QCoreApplication::translate("AlreadyRunningMessage", "Toskal cannot start: %1.").arg(reason),
+        QMessageBox::Ok, QMessageBox::NoButton);
 }
