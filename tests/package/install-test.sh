@@ -105,7 +105,12 @@ grep -qx "$engine" "$work/package-files" || fail "no engine stand-in at $engine"
 [ -d "$bundle/Contents/PlugIns/platforms" ] || fail "Contents/PlugIns does not reach the system's plug-ins"
 
 step "installed desktop entry and metadata"
-desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
+# SingleMainWindow belongs to version 1.5 of the desktop entry format, newer
+# than this system's validator, which takes it for an unknown key: the rest of
+# the entry is validated, and the key checked by hand.
+grep -qx 'SingleMainWindow=true' "$desktop_entry" || fail "the desktop entry does not say SingleMainWindow=true"
+grep -vx 'SingleMainWindow=true' "$desktop_entry" >"$work/entry-without-1.5-keys.desktop"
+desktop-file-validate "$work/entry-without-1.5-keys.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata's release is not $version"
 zcat /usr/share/doc/toskal/changelog.gz | head -n1 | grep -qF "($version)" || fail "the changelog is not at $version"
