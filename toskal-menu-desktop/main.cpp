@@ -129,7 +129,8 @@ int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target, bo
                                        force ? diagnosticsReplaceRequest : diagnosticsRequest, path.toUtf8(),
                                        &reply, diagnosticsRequestLimitMs, &notAsked)) {
         if (reply == "ok") {
-            printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1").arg(path));
+            printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1")
+                          .arg(plainText(path.toUtf8())));
             return 0;
         }
         printLine(QStringLiteral("Diagnostics not saved: %1")
@@ -138,10 +139,11 @@ int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target, bo
     }
     const QString problem = Diagnostics::save(path, Diagnostics::SupervisorState(), existing);
     if (!problem.isEmpty()) {
-        printLine(QStringLiteral("Diagnostics not saved: %1").arg(problem));
+        printLine(QStringLiteral("Diagnostics not saved: %1").arg(plainText(problem.toUtf8())));
         return 1;
     }
-    printLine(QStringLiteral("Toskal is not running; diagnostics without its state saved to %1").arg(path));
+    printLine(QStringLiteral("Toskal is not running; diagnostics without its state saved to %1")
+                  .arg(plainText(path.toUtf8())));
     return 0;
 }
 
