@@ -7,12 +7,10 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
