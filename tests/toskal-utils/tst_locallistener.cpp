@@ -106,6 +106,11 @@ private slots:
     // keeps its socket, and takes it once descriptors are free again.
     void acceptFailureIsLoggedAndListeningGoesOn()
     {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers check memory through a pipe of their own, which
+        // cannot be made while no descriptor is left: every check then fails.
+        QSKIP("Not under the sanitizers: they need descriptors of their own");
+#endif
         QLocalSocket waiting;
         waiting.connectToServer(path());
         QVERIFY(waiting.waitForConnected(30000));
