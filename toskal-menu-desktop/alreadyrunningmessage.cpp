@@ -10,3 +10,11 @@ void showAlreadyRunningMessage()
         QCoreApplication::translate("AlreadyRunningMessage", "Toskal application is already running."),
         QMessageBox::Ok, QMessageBox::NoButton);
 }
+
+void showCannotStartMessage(const QString& reason)
+{
+    QMessageBox::critical(
+        nullptr, QStringLiteral("Error"),
+        QCoreApplication::translate("AlreadyRunningMessage", "Toskal cannot start: %1.").arg(reason),
+        QMessageBox::Ok, QMessageBox::NoButton);
+}

@@ -5,4 +5,10 @@
 // own; returns once the user has dismissed it.
 void showAlreadyRunningMessage();
 
+class QString;
+
+// Tells the user why the program cannot start (it cannot make sure that it
+// runs only once), in the same kind of box; returns once it is dismissed.
+void showCannotStartMessage(const QString& reason);
+
 #endif // ALREADYRUNNINGMESSAGE_H

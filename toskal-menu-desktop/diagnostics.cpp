@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include "boundedlinereader.h"
 #include "filehelper.h"
 #include "globalsettings.h"
 #include "logfile.h"
@@ -19,6 +20,11 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -30,12 +36,45 @@ namespace
 // finding.
 constexpr int maximumListedFiles = 5000;
 
-std::optional<DiagnosticsArchive::Member> fileMember(const QString& name, const QString& path)
+// A log file or the login item: written by this program, yet read within a
+// bound all the same.
+constexpr qint64 maximumOwnFileBytes = 8 * 1024 * 1024;
+
+// How a file that others may write is read: as a regular file only (a pipe,
+// a device or a link to one is not read at all, and opening never waits for
+// a writer), and within fixed bounds.
+struct Bounds {
+    int lines = 0; // 0: bytes only
+    int lineLength = 0;
+    qint64 bytes = 0;
+};
+
+// The file's member, or why there is none.
+std::optional<DiagnosticsArchive::Member> fileMember(const QString& name, const QString& path,
+                                                     const Bounds& bounds, QString* absentBecause)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return DiagnosticsArchive::Member{name, file.readAll(), QFileInfo(path).lastModified()};
+    struct stat info {
+    };
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *absentBecause = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    QByteArray data;
+    if (bounds.lines > 0) {
+        BoundedLineReader reader(&file, bounds.lines, bounds.lineLength);
+        QByteArray line;
+        while (reader.readLine(&line))
+            data += line + '\n';
+    } else {
+        data = file.read(bounds.bytes);
+    }
+    return DiagnosticsArchive::Member{name, data, QFileInfo(path).lastModified()};
 }
 
 QString workingDirectoryList()
@@ -101,7 +140,27 @@ QString firstLineOf(const QString& path)
     return QString::fromUtf8(file.readLine()).trimmed();
 }
 
-QString systemText(const QStringList& absent)
+QStringList displayLines()
+{
+    QStringList lines;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return lines;
+    lines.append(QStringLiteral("Platform plug-in: %1").arg(QGuiApplication::platformName()));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        lines.append(QStringLiteral("Screen %1: %2x%3+%4+%5, scale %6, %7 dpi")
+                         .arg(screen->name())
+                         .arg(geometry.width())
+                         .arg(geometry.height())
+                         .arg(geometry.x())
+                         .arg(geometry.y())
+                         .arg(screen->devicePixelRatio())
+                         .arg(screen->logicalDotsPerInch()));
+    }
+    return lines;
+}
+
+QString systemText(const QStringList& display, const QStringList& absent)
 {
     QStringList lines{
         QStringLiteral("Application: %1 %2")
@@ -114,22 +173,10 @@ QString systemText(const QStringList& absent)
         QStringLiteral("Desktop: %1").arg(qEnvironmentVariable("XDG_CURRENT_DESKTOP")),
         QStringLiteral("Session type: %1").arg(qEnvironmentVariable("XDG_SESSION_TYPE")),
     };
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        lines.append(QStringLiteral("Platform plug-in: %1").arg(QGuiApplication::platformName()));
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect geometry = screen->geometry();
-            lines.append(QStringLiteral("Screen %1: %2x%3+%4+%5, scale %6, %7 dpi")
-                             .arg(screen->name())
-                             .arg(geometry.width())
-                             .arg(geometry.height())
-                             .arg(geometry.x())
-                             .arg(geometry.y())
-                             .arg(screen->devicePixelRatio())
-                             .arg(screen->logicalDotsPerInch()));
-        }
-    } else {
+    if (!display.isEmpty())
+        lines.append(display);
+    else
         lines.append(QStringLiteral("Platform plug-in and screens: not known without a running Toskal"));
-    }
     if (!absent.isEmpty())
         lines.append(QStringLiteral("Not present: %1").arg(absent.join(QStringLiteral(", "))));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -172,6 +219,7 @@ Diagnostics::SupervisorState Diagnostics::currentState(int shownStatus)
         state.failure = supervisor->failureText();
         state.engineOutput = supervisor->engineOutput().lines();
     }
+    state.display = displayLines();
     return state;
 }
 
@@ -182,16 +230,18 @@ QList<DiagnosticsArchive::Member> Diagnostics::collect(const SupervisorState& st
 
     QList<DiagnosticsArchive::Member> members;
     QStringList absent;
-    auto addFile = [&](const QString& name, const QString& path) {
-        if (std::optional<DiagnosticsArchive::Member> member = fileMember(name, path))
+    auto addFile = [&](const QString& name, const QString& path, const Bounds& bounds) {
+        QString because;
+        if (std::optional<DiagnosticsArchive::Member> member = fileMember(name, path, bounds, &because))
             members.append(*member);
         else
-            absent.append(name);
+            absent.append(because.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, because));
     };
+    const Bounds ownFile{0, 0, maximumOwnFileBytes};
 
     const QStringList logs = logFiles();
     for (const QString& path : logs)
-        addFile(QStringLiteral("logs/") + QFileInfo(path).fileName(), path);
+        addFile(QStringLiteral("logs/") + QFileInfo(path).fileName(), path, ownFile);
     if (logs.isEmpty())
         absent.append(QStringLiteral("logs/") + QLatin1String(LogFile::baseName));
 
@@ -204,24 +254,29 @@ QList<DiagnosticsArchive::Member> Diagnostics::collect(const SupervisorState& st
 
     GS* settings = GS::instance();
     addFile(QStringLiteral("config/toskal.conf"),
-            QCoreApplication::applicationDirPath() + QStringLiteral("/config/toskal.conf"));
-    addFile(QStringLiteral("user.ini"), QString::fromStdString(settings->userIniPath));
-    addFile(QStringLiteral("pensettings.ini"), QString::fromStdString(settings->penSettingsPath));
+            QCoreApplication::applicationDirPath() + QStringLiteral("/config/toskal.conf"),
+            {SettingsFileBounds::configLines, SettingsFileBounds::configLineLength, 0});
+    addFile(QStringLiteral("user.ini"), QString::fromStdString(settings->userIniPath),
+            {SettingsFileBounds::userSettingsLines, SettingsFileBounds::userSettingsLineLength, 0});
+    addFile(QStringLiteral("pensettings.ini"), QString::fromStdString(settings->penSettingsPath),
+            {1, StatusListener::maximumLineLength, 0});
     members.append({QStringLiteral("working-directory.txt"), workingDirectoryList().toUtf8(),
                     QDateTime::currentDateTime()});
     if (const std::optional<QString> item = loginItemFile())
-        addFile(QStringLiteral("login-item.desktop"), *item);
+        addFile(QStringLiteral("login-item.desktop"), *item, ownFile);
     else
         absent.append(QStringLiteral("login-item.desktop"));
     members.append(
         {QStringLiteral("supervisor.txt"), supervisorText(state).toUtf8(), QDateTime::currentDateTime()});
-    members.append({QStringLiteral("system.txt"), systemText(absent).toUtf8(), QDateTime::currentDateTime()});
+    members.append({QStringLiteral("system.txt"), systemText(state.display, absent).toUtf8(),
+                    QDateTime::currentDateTime()});
     return members;
 }
 
-QString Diagnostics::save(const QString& path, const SupervisorState& state)
+QString Diagnostics::save(const QString& path, const SupervisorState& state,
+                          AtomicFileWriter::Existing existing)
 {
-    const QString refused = checkTarget(path);
+    const QString refused = checkTarget(path, existing);
     if (!refused.isEmpty())
         return refused;
     QList<DiagnosticsArchive::Member> members = collect(state);
@@ -233,10 +288,24 @@ QString Diagnostics::save(const QString& path, const SupervisorState& state)
     }
     for (DiagnosticsArchive::Member& member : members)
         member.name = folder + QLatin1Char('/') + member.name;
-    return DiagnosticsArchive::write(path, members);
+    return DiagnosticsArchive::write(path, members, existing);
 }
 
-QString Diagnostics::checkTarget(const QString& path)
+void Diagnostics::saveInBackground(const QString& path, const SupervisorState& state,
+                                   AtomicFileWriter::Existing existing,
+                                   std::function<void(const QString&)> done)
+{
+    // The pool is waited for as the application object ends: a save under
+    // way is finished, never cut off.
+    QThreadPool::globalInstance()->start(QRunnable::create([path, state, existing, done = std::move(done)] {
+        const QString problem = save(path, state, existing);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [done, problem] { done(problem); }, Qt::QueuedConnection);
+    }));
+}
+
+QString Diagnostics::checkTarget(const QString& path, AtomicFileWriter::Existing existing)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return QStringLiteral("the path %1 is not absolute").arg(path);
@@ -246,10 +315,13 @@ QString Diagnostics::checkTarget(const QString& path)
     }
     if (QDir::cleanPath(path) != path)
         return QStringLiteral("the path %1 is not in its plain form (%2)").arg(path, QDir::cleanPath(path));
+    // Looked at once more, without following anything, as the archive is put
+    // in place: what is at the name then counts.
     const QFileInfo target(path);
-    if (target.isSymLink())
-        return QStringLiteral("%1 is a symbolic link").arg(path);
-    if (target.exists() && !target.isFile())
+    const bool present = target.exists() || target.isSymLink();
+    if (present && existing == AtomicFileWriter::Existing::Refuse)
+        return QStringLiteral("%1 exists already").arg(path);
+    if (present && !target.isSymLink() && !target.isFile())
         return QStringLiteral("%1 exists and is not a file").arg(path);
     if (!QFileInfo(target.absolutePath()).isDir())
         return QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());

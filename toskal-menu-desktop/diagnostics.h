@@ -1,11 +1,16 @@
 #ifndef DIAGNOSTICS_H
 #define DIAGNOSTICS_H
 
+#include "atomicfilewriter.h"
 #include "diagnosticsarchive.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QObject;
 
 // What a user sends in when the engine misbehaves, gathered into one archive:
 // the log files, the engine's last lines, the engine configuration, the user
@@ -27,19 +32,31 @@ public:
         bool couldNotStart = false;
         QString failure;
         QStringList engineOutput;
+        // The platform plug-in and the screens, read on the user interface
+        // thread.
+        QStringList display;
     };
 
     // The state of this process's supervisor, status listener and scene.
     static SupervisorState currentState(int shownStatus);
 
+    // Files that others write (the status file, the settings files) are
+    // taken only when they are regular files, and only as far as their own
+    // readers read them; none of the reads can block. Runs on any thread.
     static QList<DiagnosticsArchive::Member> collect(const SupervisorState& state);
     // Checks the target, collects and writes; returns an empty string on
-    // success, otherwise what went wrong.
-    static QString save(const QString& path, const SupervisorState& state);
+    // success, otherwise what went wrong. Runs on any thread.
+    static QString save(const QString& path, const SupervisorState& state,
+                        AtomicFileWriter::Existing existing);
+    // The same on a thread of the pool; done gets the result on the user
+    // interface thread (not at all when the application has ended first).
+    static void saveInBackground(const QString& path, const SupervisorState& state,
+                                 AtomicFileWriter::Existing existing,
+                                 std::function<void(const QString&)> done);
 
     // Why the archive may not be written to path (as given by the user, made
     // absolute by the caller), or an empty string when it may.
-    static QString checkTarget(const QString& path);
+    static QString checkTarget(const QString& path, AtomicFileWriter::Existing existing);
     // "Toskal-diagnostics-<date>-<time>.tar.gz" in the documents folder.
     static QString defaultPath();
 };

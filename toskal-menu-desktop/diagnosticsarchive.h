@@ -1,15 +1,18 @@
 #ifndef DIAGNOSTICSARCHIVE_H
 #define DIAGNOSTICSARCHIVE_H
 
+#include "atomicfilewriter.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 // One compressed tar archive (.tar.gz) of in-memory files, written through
-// libarchive so that any tar reads it. The archive replaces the target file
-// in one step: a reader never sees half an archive, and a link in the target's
-// place is replaced, not followed.
+// libarchive so that any tar reads it. It reaches the target whole or not at
+// all (AtomicFileWriter): a reader never sees half an archive, a link in the
+// target's place is replaced, not followed, and a failed write leaves what
+// was there.
 class DiagnosticsArchive
 {
 public:
@@ -20,7 +23,8 @@ public:
     };
 
     // Returns an empty string on success, otherwise what went wrong.
-    static QString write(const QString& path, const QList<Member>& members);
+    static QString write(const QString& path, const QList<Member>& members,
+                         AtomicFileWriter::Existing existing);
 };
 
 #endif // DIAGNOSTICSARCHIVE_H

@@ -83,16 +83,37 @@ bool startedHidden(const QStringList& arguments)
 // How long a running instance may take to write the diagnostics archive.
 constexpr int diagnosticsRequestLimitMs = 60000;
 
+// Asks the running instance for the archive; the second asks it to replace a
+// file at the name.
 const QByteArray diagnosticsRequest = QByteArrayLiteral("diagnostics");
+const QByteArray diagnosticsReplaceRequest = QByteArrayLiteral("diagnostics-replace");
+
+// How long a second start waits for the running instance to take its reopen.
+constexpr int reopenAnswerLimitMs = 2000;
 
 void printLine(const QString& text)
 {
     std::fputs((text.toUtf8() + '\n').constData(), stdout);
 }
 
-// "Toskal --save-diagnostics FILE": the running instance writes the archive,
-// with what only it knows; without one this process writes what it can.
-int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target)
+// What another process said, as plain text: control characters (terminal
+// escape sequences among them) are shown as escapes, never passed on.
+QString plainText(const QByteArray& said)
+{
+    QString plain;
+    for (const QChar character : QString::fromUtf8(said)) {
+        if (character.category() == QChar::Other_Control)
+            plain += QStringLiteral("\\x%1").arg(character.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            plain += character;
+    }
+    return plain;
+}
+
+// "Toskal --save-diagnostics FILE [--force]": the running instance writes the
+// archive, with what only it knows; without one this process writes what it
+// can. A file at the name is replaced only with --force.
+int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target, bool force)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
@@ -102,23 +123,30 @@ int saveDiagnosticsFromCommandLine(int argc, char** argv, const char* target)
     // Made absolute here, against this shell's folder: the instance checks
     // the path as it gets it and never resolves it against its own.
     const QString path = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(target)).absoluteFilePath());
+    const AtomicFileWriter::Existing existing =
+        force ? AtomicFileWriter::Existing::Replace : AtomicFileWriter::Existing::Refuse;
 
     QByteArray reply;
-    if (platform::Session::sendRequest(GS::instance()->runGuardKey, diagnosticsRequest, path.toUtf8(), &reply,
-                                       diagnosticsRequestLimitMs)) {
+    QString notAsked;
+    if (platform::Session::sendRequest(GS::instance()->runGuardKey,
+                                       force ? diagnosticsReplaceRequest : diagnosticsRequest, path.toUtf8(),
+                                       &reply, diagnosticsRequestLimitMs, &notAsked)) {
         if (reply == "ok") {
-            printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1").arg(path));
+            printLine(QStringLiteral("Diagnostics saved by the running Toskal to %1")
+                          .arg(plainText(path.toUtf8())));
             return 0;
         }
-        printLine(QStringLiteral("Diagnostics not saved: %1").arg(QString::fromUtf8(reply.mid(6))));
+        printLine(QStringLiteral("Diagnostics not saved: %1")
+                      .arg(plainText(reply.startsWith("error ") ? reply.mid(6) : reply)));
         return 1;
     }
-    const QString problem = Diagnostics::save(path, Diagnostics::SupervisorState());
+    const QString problem = Diagnostics::save(path, Diagnostics::SupervisorState(), existing);
     if (!problem.isEmpty()) {
-        printLine(QStringLiteral("Diagnostics not saved: %1").arg(problem));
+        printLine(QStringLiteral("Diagnostics not saved: %1").arg(plainText(problem.toUtf8())));
         return 1;
     }
-    printLine(QStringLiteral("Toskal is not running; diagnostics without its state saved to %1").arg(path));
+    printLine(QStringLiteral("Toskal is not running; diagnostics without its state saved to %1")
+                  .arg(plainText(path.toUtf8())));
     return 0;
 }
 
@@ -139,10 +167,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--save-diagnostics") == 0) {
             if (i + 1 >= argc) {
-                std::fputs("Usage: Toskal --save-diagnostics FILE\n", stderr);
+                std::fputs("Usage: Toskal --save-diagnostics FILE [--force]\n", stderr);
                 return 2;
             }
-            return saveDiagnosticsFromCommandLine(argc, argv, argv[i + 1]);
+            bool force = false;
+            for (int j = 1; j < argc; ++j)
+                force = force || std::strcmp(argv[j], "--force") == 0;
+            return saveDiagnosticsFromCommandLine(argc, argv, argv[i + 1], force);
         }
     }
 
@@ -193,9 +224,21 @@ int main(int argc, char** argv)
 
     RunGuard guard(settings->runGuardKey);
     if (!guard.tryToRun()) {
+        // Whether another instance runs cannot be told: never run unguarded,
+        // and say why rather than "already running".
+        if (!guard.problem().isEmpty()) {
+            showCannotStartMessage(guard.problem());
+            return 1;
+        }
         // Starting the program again is how a user brings a hidden window
         // back: the running instance gets the same request as a dock click.
-        platform::Session::requestReopen(settings->runGuardKey);
+        // Once it has taken it, this start has done its job.
+        QString unanswered;
+        if (platform::Session::requestReopen(settings->runGuardKey, reopenAnswerLimitMs, &unanswered)) {
+            printLine(QStringLiteral("Toskal is already running; its window was brought up."));
+            return 0;
+        }
+        qDebug().noquote() << "The running Toskal did not take the reopen request:" << unanswered;
         showAlreadyRunningMessage();
         return 0;
     }
@@ -224,10 +267,18 @@ int main(int argc, char** argv)
         MacManager::showDockIcon();
         setupDockClickHandler();
         if (platform::Session* session = platform::Session::instance()) {
-            session->setRequestHandler(diagnosticsRequest, [](const QByteArray& argument) {
-                const QString problem = mainWindow.load()->saveDiagnosticsTo(QString::fromUtf8(argument));
-                return problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8();
-            });
+            for (const auto& [request, existing] :
+                 {std::make_pair(diagnosticsRequest, AtomicFileWriter::Existing::Refuse),
+                  std::make_pair(diagnosticsReplaceRequest, AtomicFileWriter::Existing::Replace)}) {
+                session->setRequestHandler(request, [existing =
+                                                         existing](const QByteArray& argument,
+                                                                   const platform::Session::Reply& reply) {
+                    mainWindow.load()->saveDiagnosticsTo(
+                        QString::fromUtf8(argument), existing, [reply](const QString& problem) {
+                            reply(problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8());
+                        });
+                });
+            }
         }
 
         // Scripts and the desktop reach this instance, and only this one, on

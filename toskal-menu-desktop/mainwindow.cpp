@@ -603,26 +603,34 @@ void MainWindow::onEngineOutputChanged()
 
 void MainWindow::saveDiagnostics()
 {
+    // The dialog asks before it replaces a file.
     const QString path =
         QFileDialog::getSaveFileName(windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
                                      tr("Compressed archives (*.tar.gz)"));
     if (path.isEmpty())
         return;
-    const QString problem = saveDiagnosticsTo(path);
-    showMessage(problem.isEmpty() ? tr("Diagnostics saved to %1").arg(path)
-                                  : tr("Diagnostics not saved: %1").arg(problem));
+    saveDiagnosticsTo(path, AtomicFileWriter::Existing::Replace, [this, path](const QString& problem) {
+        showMessage(problem.isEmpty() ? tr("Diagnostics saved to %1").arg(path)
+                                      : tr("Diagnostics not saved: %1").arg(problem));
+    });
 }
 
-QString MainWindow::saveDiagnosticsTo(const QString& path)
+void MainWindow::saveDiagnosticsTo(const QString& path, AtomicFileWriter::Existing existing,
+                                   std::function<void(const QString&)> done)
 {
     QQuickItem* root = rootObject();
     const int shownStatus = root ? root->property("status").toInt() : EngineStatus::Unknown;
-    const QString problem = Diagnostics::save(path, Diagnostics::currentState(shownStatus));
-    if (problem.isEmpty())
-        qDebug().noquote() << "Diagnostics saved to" << path;
-    else
-        qDebug().noquote() << "Diagnostics not saved to" << path << ":" << problem;
-    return problem;
+    // Collected and written off the user interface thread: the window keeps
+    // drawing however long the disk takes.
+    Diagnostics::saveInBackground(path, Diagnostics::currentState(shownStatus), existing,
+                                  [path, done = std::move(done)](const QString& problem) {
+                                      if (problem.isEmpty())
+                                          qDebug().noquote() << "Diagnostics saved to" << path;
+                                      else
+                                          qDebug().noquote()
+                                              << "Diagnostics not saved to" << path << ":" << problem;
+                                      done(problem);
+                                  });
 }
 
 // Log window

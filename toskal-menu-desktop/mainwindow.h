@@ -1,11 +1,14 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "atomicfilewriter.h"
+
 #include <QQuickView>
 #include <QString>
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class LinuxTrayIconManager;
@@ -74,9 +77,13 @@ public slots:
     void restartEngine();
     // Asks where, then writes the diagnostics archive there.
     void saveDiagnostics();
-    // Writes the diagnostics archive, with this instance's state, to path.
-    // Returns an empty string on success, otherwise what went wrong.
-    QString saveDiagnosticsTo(const QString& path);
+
+public:
+    // Writes the diagnostics archive, with this instance's state, to path on
+    // a thread of its own; done gets an empty string on success, otherwise
+    // what went wrong.
+    void saveDiagnosticsTo(const QString& path, AtomicFileWriter::Existing existing,
+                           std::function<void(const QString&)> done);
 
 signals:
     // Every status the scene was given, repeats included, once it shows it.

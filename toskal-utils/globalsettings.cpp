@@ -32,10 +32,10 @@ namespace
 // the lines that mean something and to a length no real line comes near (a
 // label and a full-length path; any number), so a damaged file of any size
 // costs no more than about a megabyte of reading and a few KiB of memory.
-const int configLineCount = 124;
-const int maximumConfigLineLength = 8192;
-const int userSettingsLineCount = 11;
-const int maximumUserSettingsLineLength = 1024;
+const int configLineCount = SettingsFileBounds::configLines;
+const int maximumConfigLineLength = SettingsFileBounds::configLineLength;
+const int userSettingsLineCount = SettingsFileBounds::userSettingsLines;
+const int maximumUserSettingsLineLength = SettingsFileBounds::userSettingsLineLength;
 
 // The file always uses "." as its decimal point. The application object hands
 // the environment's locale to the C library, so plain atof() would stop at the

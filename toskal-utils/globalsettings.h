@@ -208,4 +208,14 @@ private:
     std::vector<std::unique_ptr<char[]>> ownedTexts;
 };
 
+// The bounds within which the two settings files are read, by the settings
+// and by anything else that reads them (the diagnostics).
+namespace SettingsFileBounds
+{
+constexpr int configLines = 124;
+constexpr int configLineLength = 8192;
+constexpr int userSettingsLines = 11;
+constexpr int userSettingsLineLength = 1024;
+} // namespace SettingsFileBounds
+
 #endif // GLOBALSETTINGS_H

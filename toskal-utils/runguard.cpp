@@ -1,10 +1,14 @@
 #include "runguard.h"
 
+#include "platform/runtimefolder.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -20,25 +24,46 @@ QString generateKeyHash(const QString& key, const QString& salt)
 // The marker's content is never used: only its existence counts.
 constexpr int markerSize = 8;
 
-// In the user's own runtime folder where the session has one: nobody else
-// can put a link or a file of theirs where the lock belongs there. Otherwise
-// in the temporary folder, which all users share.
-QString lockFilePath(const QString& lockKey)
+// How often a marker key that another user's segment already takes is
+// replaced by a fresh one before the guard gives up.
+constexpr int markerKeyAttempts = 8;
+
+QString inFolder(const QString& folder, const QString& name)
 {
-    const QFileInfo runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    const bool ownRuntime = runtime.isAbsolute() && runtime.isDir() && runtime.ownerId() == ::getuid();
-    return (ownRuntime ? runtime.absoluteFilePath() : QDir::tempPath()) + QStringLiteral("/toskal-lock-") +
-           lockKey;
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 } // namespace
 
+struct RunGuard::Location {
+    QString folder;
+    QString problem;
+};
+
+RunGuard::Location RunGuard::locate()
+{
+    Location location;
+    location.folder = platform::RuntimeFolder::path(&location.problem);
+    return location;
+}
+
 RunGuard::RunGuard(const QString& key)
+    : RunGuard(key, locate())
+{
+}
+
+RunGuard::RunGuard(const QString& key, const Location& location)
     : key(key)
     , memLockKey(generateKeyHash(key, QStringLiteral("_memLockKey")))
     , sharedmemKey(generateKeyHash(key, QStringLiteral("_sharedmemKey")))
-    , memLock(lockFilePath(memLockKey))
+    , folder(location.folder)
+    , markerKeyFile(inFolder(location.folder, QStringLiteral("toskal-marker-") + sharedmemKey))
+    , memLock(inFolder(location.folder, QStringLiteral("toskal-lock-") + memLockKey))
 {
+    if (folder.isEmpty()) {
+        setUnusable(location.problem);
+        return;
+    }
     // A marker left behind by an instance that died without releasing it has
     // no process attached any more; attaching and detaching once removes it,
     // while the marker of a running instance survives. Not without the lock:
@@ -53,14 +78,25 @@ RunGuard::RunGuard(const QString& key)
     memLock.release();
 }
 
+void RunGuard::setUnusable(const QString& reason)
+{
+    if (!unusable.isEmpty())
+        return;
+    unusable = reason;
+    qDebug().noquote() << "The single instance guard cannot be used:" << reason;
+}
+
 bool RunGuard::lock()
 {
+    if (folder.isEmpty())
+        return false;
     if (memLock.acquire())
         return true;
-    if (!lockFailureLogged)
+    if (unusable.isEmpty())
         qDebug() << "Could not take the single instance lock" << memLock.filePath() << ":"
                  << memLock.errorString();
-    lockFailureLogged = true;
+    setUnusable(QCoreApplication::translate("RunGuard", "the lock %1 cannot be used: %2")
+                    .arg(memLock.filePath(), memLock.errorString()));
     return false;
 }
 
@@ -69,9 +105,10 @@ RunGuard::~RunGuard()
     release();
 }
 
-// The marker is reached through the platform name the toolkit derives from
-// its key, so every program deriving the key the same way finds the same
-// segment. Given that name directly, the toolkit adds no system semaphore of
+// The marker is a System V segment whose key the toolkit derives from the
+// key file in the private folder (its inode), so it is this user's alone and
+// every program of the family deriving the file name the same way finds the
+// same segment. Given a native key, the toolkit adds no system semaphore of
 // its own around each attach and detach; the guard's lock orders them. Such a
 // semaphore is removed by whichever process created it when that process
 // ends, while others still wait on it or hold it, and a process that releases
@@ -82,7 +119,7 @@ RunGuard::~RunGuard()
 std::unique_ptr<QSharedMemory> RunGuard::markerHandle() const
 {
     auto marker = std::make_unique<QSharedMemory>();
-    marker->setNativeKey(QSharedMemory(sharedmemKey).nativeKey());
+    marker->setNativeKey(markerKeyFile);
     return marker;
 }
 
@@ -101,6 +138,8 @@ bool RunGuard::isAnotherRunning()
     if (!lock())
         return true;
     const std::unique_ptr<QSharedMemory> probe = markerHandle();
+    // A segment of another user under the same system key refuses the
+    // attach: for this user nothing runs.
     const bool isRunning = probe->attach();
     if (isRunning)
         probe->detach();
@@ -109,27 +148,61 @@ bool RunGuard::isAnotherRunning()
     return isRunning;
 }
 
+bool RunGuard::renewMarkerKeyFile()
+{
+    // Made beside the old file before it goes, so it cannot get its inode.
+    const QString fresh = markerKeyFile + QStringLiteral(".new");
+    QFile::remove(fresh);
+    const int fd = ::open(QFile::encodeName(fresh).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(markerKeyFile).constData()) == 0;
+}
+
 bool RunGuard::tryToRun()
 {
-    if (isAnotherRunning())
-        return false;
-
+    if (holdsMarker())
+        return true;
+    // Probe and creation under one hold of the lock: no other instance of
+    // this user can come in between.
     if (!lock())
         return false;
-    sharedMem = markerHandle();
-    bool created = sharedMem->create(markerSize);
-    if (!created && sharedMem->error() == QSharedMemory::AlreadyExists) {
-        // The marker's system key comes from a key file in the temporary
-        // folder. When a crashed instance's marker outlived its key file, a
-        // new key file may map to that orphan: attaching found nothing, yet
-        // creating collides. Attaching once through the new file and letting
-        // go removes an orphan, while a running instance's marker survives.
-        const std::unique_ptr<QSharedMemory> orphan = markerHandle();
-        if (orphan->attach())
-            orphan->detach();
+    {
+        // A segment of another user under the same system key refuses the
+        // attach: for this user nothing runs.
+        const std::unique_ptr<QSharedMemory> probe = markerHandle();
+        if (probe->attach()) {
+            probe->detach();
+            memLock.release();
+            return false;
+        }
+    }
+    bool created = false;
+    for (int attempt = 0; attempt < markerKeyAttempts; ++attempt) {
         sharedMem = markerHandle();
         created = sharedMem->create(markerSize);
+        if (created || sharedMem->error() != QSharedMemory::AlreadyExists)
+            break;
+        // A segment under this key, yet attaching found nothing. Either a
+        // crashed instance's marker outlived its key file and the new key
+        // file maps to that orphan: attaching once through the new file and
+        // letting go removes it. Or the segment is another user's, which
+        // only a new key file gets away from.
+        const std::unique_ptr<QSharedMemory> orphan = markerHandle();
+        if (orphan->attach()) {
+            orphan->detach();
+        } else if (orphan->error() != QSharedMemory::PermissionDenied || !renewMarkerKeyFile()) {
+            break;
+        } else {
+            qDebug().noquote() << "Another user's shared memory had the key of" << markerKeyFile
+                               << "; the marker takes a new key";
+        }
     }
+    if (!created)
+        setUnusable(QCoreApplication::translate("RunGuard", "the marker %1 cannot be made: %2")
+                        .arg(markerKeyFile, sharedMem->errorString()));
     memLock.release();
     if (!created) {
         release();

@@ -112,7 +112,12 @@ while read -r file; do
 done <"$work/package-files"
 
 step "installed desktop entry and metadata"
-desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
+# SingleMainWindow belongs to version 1.5 of the desktop entry format, newer
+# than this system's validator, which takes it for an unknown key: the rest of
+# the entry is validated, and the key checked by hand.
+grep -qx 'SingleMainWindow=true' "$desktop_entry" || fail "the desktop entry does not say SingleMainWindow=true"
+grep -vx 'SingleMainWindow=true' "$desktop_entry" >"$work/entry-without-1.5-keys.desktop"
+desktop-file-validate "$work/entry-without-1.5-keys.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 for language in de fr; do
     grep -q "^Name\[$language\]=" "$desktop_entry" || fail "the desktop entry has no Name[$language]"

@@ -12,8 +12,21 @@ class TestAlreadyRunningMessage : public QObject
     Q_OBJECT
 
 private slots:
+    void showsOneErrorBoxUntilDismissed_data()
+    {
+        QTest::addColumn<bool>("guardUnusable");
+        QTest::addColumn<QString>("expectedText");
+        QTest::newRow("already running") << false << QStringLiteral("Toskal application is already running.");
+        // Not "already running" when that cannot be told: the reason instead.
+        QTest::newRow("guard unusable") << true
+                                        << QStringLiteral("Toskal cannot start: the folder /tmp/toskal-1000 "
+                                                          "belongs to another user (user id 1001).");
+    }
+
     void showsOneErrorBoxUntilDismissed()
     {
+        QFETCH(bool, guardUnusable);
+        QFETCH(QString, expectedText);
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -43,10 +56,14 @@ private slots:
                 stuck->close();
         });
 
-        showAlreadyRunningMessage();
+        if (guardUnusable)
+            showCannotStartMessage(
+                QStringLiteral("the folder /tmp/toskal-1000 belongs to another user (user id 1001)"));
+        else
+            showAlreadyRunningMessage();
 
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(text, QStringLiteral("Toskal application is already running."));
+        QCOMPARE(text, expectedText);
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok) + QStringLiteral(" OK")});
         QVERIFY(!hasParent);

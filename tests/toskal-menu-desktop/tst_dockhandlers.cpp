@@ -57,10 +57,16 @@ private:
     // A second launch of the application, as another process.
     static bool launchAgain()
     {
+        // The answer comes from this process's event loop: it must keep
+        // running while the second launch waits.
         QProcess second;
         second.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--request-reopen"), GS::instance()->runGuardKey});
-        return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit &&
+        QElapsedTimer timer;
+        timer.start();
+        while (second.state() != QProcess::NotRunning && timer.elapsed() < 30000)
+            QTest::qWait(20);
+        return second.state() == QProcess::NotRunning && second.exitStatus() == QProcess::NormalExit &&
                second.exitCode() == 0;
     }
 
@@ -155,6 +161,13 @@ private slots:
     void requestsBeforeTheControllerExistOnlyLog()
     {
         QCOMPARE(mainWindow.load(), nullptr);
+        // Not answering, the application tells the second launch so: that
+        // launch then shows its box rather than end as if the window came.
+        platform::Session* session = platform::Session::instance();
+        session->setAnswering(false);
+        QVERIFY(!launchAgain());
+        session->setAnswering(true);
+
         LogCapture log;
         QVERIFY(launchAgain());
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 1,

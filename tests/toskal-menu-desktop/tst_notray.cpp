@@ -52,13 +52,15 @@ private slots:
     void withoutTrayTheWindowStaysWithinReach();
     void loginItemStartsHidden_data();
     void loginItemStartsHidden();
+    void frozenInstanceGetsTheBoxAfterTheWait();
 
 private:
     static quint32 clientWindow(const XvfbSession& display);
     static bool iconInTray(const XvfbSession& display);
     static bool windowViewable(const XvfbSession& display);
+    static bool errorBoxShown(const XvfbSession& display);
     // A start by hand while the application runs: the running one is asked to
-    // show its window; the new one says so in a box and ends.
+    // show its window, and the new one ends quietly once it has.
     static void startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment);
 };
 
@@ -99,21 +101,51 @@ bool TestNoTray::windowViewable(const XvfbSession& display)
     return false;
 }
 
+bool TestNoTray::errorBoxShown(const XvfbSession& display)
+{
+    QByteArray ids;
+    display.runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Error$"}, waitMs,
+                    &ids);
+    return !ids.trimmed().isEmpty();
+}
+
 void TestNoTray::startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment)
 {
     ApplicationRun second(environment);
     QVERIFY(second.started());
-    bool answered = false;
-    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-        display.runTool(QStringLiteral("xdotool"),
-                        {"search", "--sync", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync",
-                         "%1", "key", "Return"},
-                        waitMs);
-        answered = second.waitForEnd(3000);
-    }
-    QVERIFY2(answered, qPrintable(second.describe()));
+    QVERIFY2(second.waitForEnd(waitMs), qPrintable(second.describe()));
     QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
-    QVERIFY(second.output().contains("already running") || !second.output().contains("Run Toskal"));
+    QVERIFY2(second.output().contains("Toskal is already running; its window was brought up.\n"),
+             qPrintable(second.describe()));
+    QVERIFY(!second.output().contains("Run Toskal"));
+    QVERIFY(!errorBoxShown(display));
+}
+
+// A running instance that cannot answer (stopped here) is not taken for one
+// that did: after the wait the second start says "already running" in its box.
+void TestNoTray::frozenInstanceGetsTheBoxAfterTheWait()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.startWindowManager(), qPrintable(display.errorString()));
+    const QProcessEnvironment environment = display.environment();
+    ApplicationRun app(environment);
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    ::kill(pid_t(app.pid()), SIGSTOP);
+    auto resume = qScopeGuard([&app] { ::kill(pid_t(app.pid()), SIGCONT); });
+
+    ApplicationRun second(environment);
+    QVERIFY(second.started());
+    QTRY_VERIFY_WITH_TIMEOUT(errorBoxShown(display), waitMs);
+    QVERIFY(second.isRunning());
+    display.runTool(QStringLiteral("xdotool"),
+                    {"search", "--sync", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync", "%1",
+                     "key", "Return"},
+                    waitMs);
+    QVERIFY2(second.waitForEnd(waitMs), qPrintable(second.describe()));
+    QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
+    QVERIFY2(second.output().contains("The running Toskal did not take the reopen request"),
+             qPrintable(second.describe()));
+    QVERIFY(!second.output().contains("Run Toskal"));
 }
 
 void TestNoTray::withoutTrayTheWindowStaysWithinReach()

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -132,8 +133,11 @@ private slots:
         QCOMPARE(second.ask("try"), QByteArray("try false"));
         QCOMPARE(second.ask("another"), QByteArray("another true"));
 
-        // Other programs of the family find the marker under the same hashed key.
-        QSharedMemory marker(hashedKey(QStringLiteral("toskal"), "_sharedmemKey"));
+        // Other programs of the family find the marker under the same hashed
+        // key, in the user's runtime folder.
+        QSharedMemory marker;
+        marker.setNativeKey(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/toskal-marker-") +
+                            hashedKey(QStringLiteral("toskal"), "_sharedmemKey"));
         QVERIFY(marker.attach(QSharedMemory::ReadOnly));
         QVERIFY(marker.size() >= 8);
         QVERIFY(marker.detach());
@@ -196,8 +200,9 @@ private slots:
         QVERIFY(later.tryToRun());
     }
 
-    // The lock file lies in the user's own runtime folder where there is one,
-    // else in the shared temporary folder.
+    // Lock and marker lie in the user's own runtime folder where there is
+    // one, else in a folder of the user's own in the temporary folder; never
+    // in the shared temporary folder itself.
     void lockFileLocation_data()
     {
         QTest::addColumn<QString>("runtimeFolder");
@@ -207,6 +212,7 @@ private slots:
         QTest::newRow("none") << QString() << false;
         QTest::newRow("runtime folder missing") << runtime + QStringLiteral("/missing") << false;
         QTest::newRow("relative") << QStringLiteral("run") << false;
+        QTest::newRow("runtime folder open to others") << QDir::tempPath() << false;
     }
 
     void lockFileLocation()
@@ -220,15 +226,77 @@ private slots:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+        QVERIFY(QFile::setPermissions(QDir::tempPath(), QFileDevice::Permissions(0x7777)));
 
         const QString key = QStringLiteral("located-") + QString::fromLatin1(QTest::currentDataTag());
         const QString lockName = QStringLiteral("/toskal-lock-") + hashedKey(key, "_memLockKey");
-        {
-            RunGuard guard(key);
-            QVERIFY(guard.tryToRun());
+        const QString markerName = QStringLiteral("/toskal-marker-") + hashedKey(key, "_sharedmemKey");
+        const QString own = QDir::tempPath() + QStringLiteral("/toskal-") + QString::number(::geteuid());
+        const QString expected = inRuntimeFolder ? QString::fromLocal8Bit(runtime) : own;
+        RunGuard guard(key);
+        QVERIFY(guard.tryToRun());
+        QCOMPARE(guard.lockFilePath(), expected + lockName);
+        QCOMPARE(guard.markerKeyFilePath(), expected + markerName);
+        QVERIFY(QFileInfo(expected + lockName).isFile());
+        QVERIFY(QFileInfo(expected + markerName).isFile());
+        QVERIFY(!QFileInfo::exists(QDir::tempPath() + lockName));
+        if (!inRuntimeFolder) {
+            struct stat info {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(own).constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            QCOMPARE(info.st_uid, ::geteuid());
         }
-        QCOMPARE(QFileInfo(QString::fromLocal8Bit(runtime) + lockName).isFile(), inRuntimeFolder);
-        QCOMPARE(QFileInfo(QDir::tempPath() + lockName).isFile(), !inRuntimeFolder);
+    }
+
+    // A folder of the private folder's name that is not the user's own and
+    // closed is never used: the guard says why, and answers as if another
+    // instance ran.
+    void squattedPrivateFolderIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("squat");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a folder of the user's")
+            << QStringLiteral("link") << QStringLiteral("is a symbolic link");
+        QTest::newRow("open to others") << QStringLiteral("open") << QStringLiteral("is open to other users");
+        QTest::newRow("a file") << QStringLiteral("file") << QStringLiteral("is not a folder");
+    }
+
+    void squattedPrivateFolderIsRefusedWithItsReason()
+    {
+        QFETCH(QString, squat);
+        QFETCH(QString, reason);
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        auto restore = qScopeGuard([runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString own = QDir::tempPath() + QStringLiteral("/toskal-") + QString::number(::geteuid());
+        QDir(own).removeRecursively();
+        QFile::remove(own);
+        auto clean = qScopeGuard([own] {
+            QFile::remove(own);
+            QDir(own).removeRecursively();
+        });
+        if (squat == QLatin1String("link")) {
+            QVERIFY(QFile::link(QString::fromLocal8Bit(runtime), own));
+        } else if (squat == QLatin1String("open")) {
+            QVERIFY(QDir().mkdir(own));
+            QVERIFY(QFile::setPermissions(own, QFileDevice::Permissions(0x7755)));
+        } else {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        LogCapture log;
+        RunGuard guard(QStringLiteral("squatted"));
+        QVERIFY(!guard.tryToRun());
+        QVERIFY(guard.isAnotherRunning());
+        QVERIFY2(guard.problem().contains(own) && guard.problem().contains(reason),
+                 qPrintable(guard.problem()));
+        QCOMPARE(log.count(QStringLiteral("The single instance guard cannot be used: ") + guard.problem()),
+                 1);
+        // Nothing was made through the link.
+        QVERIFY(QDir(QString::fromLocal8Bit(runtime)).entryList({QStringLiteral("*squatted*")}).isEmpty());
     }
 
     // A lock that cannot be taken orders nothing: the guard answers as if
@@ -257,20 +325,22 @@ private slots:
         QVERIFY(guard.isAnotherRunning());
         QVERIFY(!guard.tryToRun());
         QCOMPARE(log.count(QStringLiteral("Could not take the single instance lock")), 1);
+        QVERIFY2(guard.problem().contains(lockPath), qPrintable(guard.problem()));
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("Could not take the single instance lock \"") +
                                                 lockPath + QStringLiteral("\" : \"")),
                  qPrintable(log.lines().first()));
         QVERIFY(!QFile::exists(QDir::temp().filePath(QStringLiteral("elsewhere"))));
     }
 
-    // A crashed instance's marker can outlive its key file in the temporary
-    // folder (cleaned by the system, or another TMPDIR). A new key file whose
+    // A crashed instance's marker can outlive its key file in the runtime
+    // folder (cleaned by the system, or another session). A new key file whose
     // inode maps to the same system key then meets that orphan: the guard
     // must still start. The orphans are made for the keys of the inodes the
     // next files of this file system are likely to get.
     void orphanMarkerWithoutKeyFileDoesNotBlockStart()
     {
-        const QString probePath = QDir(QDir::tempPath()).filePath(QStringLiteral("inode-probe"));
+        const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString probePath = QDir(folder).filePath(QStringLiteral("inode-probe"));
         QFile probe(probePath);
         QVERIFY(probe.open(QIODevice::WriteOnly));
         probe.close();
@@ -290,13 +360,12 @@ private slots:
 
         RunGuard guard(QStringLiteral("orphaned"));
         const bool started = guard.tryToRun();
-        const QStringList keyFiles =
-            QDir(QDir::tempPath()).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
+        const QStringList keyFiles = QDir(folder).entryList({QStringLiteral("toskal-marker-*")}, QDir::Files);
         struct stat made {
         };
         const bool metOrphan =
             keyFiles.size() == 1 &&
-            ::stat(QFile::encodeName(QDir(QDir::tempPath()).filePath(keyFiles.first())), &made) == 0 &&
+            ::stat(QFile::encodeName(QDir(folder).filePath(keyFiles.first())), &made) == 0 &&
             made.st_ino > probed.st_ino && made.st_ino <= probed.st_ino + window;
         for (int id : orphans)
             ::shmctl(id, IPC_RMID, nullptr);

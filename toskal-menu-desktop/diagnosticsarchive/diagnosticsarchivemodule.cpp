@@ -2,9 +2,6 @@
 // libarchive, whose libraries are loaded only when diagnostics are saved.
 #include "diagnosticsarchive.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -13,11 +10,19 @@
 namespace
 {
 
-la_ssize_t writeToFile(struct archive*, void* target, const void* buffer, size_t length)
+using WriteBytes = bool (*)(void* target, const char* data, qint64 size);
+
+struct Output {
+    WriteBytes write;
+    void* target;
+};
+
+la_ssize_t writeToOutput(struct archive*, void* output, const void* buffer, size_t length)
 {
-    auto* file = static_cast<QSaveFile*>(target);
-    const qint64 written = file->write(static_cast<const char*>(buffer), static_cast<qint64>(length));
-    return written < 0 ? ARCHIVE_FATAL : static_cast<la_ssize_t>(written);
+    const auto* to = static_cast<Output*>(output);
+    if (!to->write(to->target, static_cast<const char*>(buffer), static_cast<qint64>(length)))
+        return ARCHIVE_FATAL;
+    return static_cast<la_ssize_t>(length);
 }
 
 struct ArchiveDeleter {
@@ -28,16 +33,12 @@ struct EntryDeleter {
     void operator()(struct archive_entry* entry) const { archive_entry_free(entry); }
 };
 
-QString writeArchive(const QString& path, const QList<DiagnosticsArchive::Member>& members)
+QString writeArchive(Output output, const QList<DiagnosticsArchive::Member>& members)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-
     std::unique_ptr<struct archive, ArchiveDeleter> archive(archive_write_new());
     if (archive_write_add_filter_gzip(archive.get()) != ARCHIVE_OK ||
         archive_write_set_format_pax_restricted(archive.get()) != ARCHIVE_OK ||
-        archive_write_open(archive.get(), &file, nullptr, writeToFile, nullptr) != ARCHIVE_OK)
+        archive_write_open(archive.get(), &output, nullptr, writeToOutput, nullptr) != ARCHIVE_OK)
         return QString::fromLocal8Bit(archive_error_string(archive.get()));
 
     for (const DiagnosticsArchive::Member& member : members) {
@@ -53,20 +54,17 @@ QString writeArchive(const QString& path, const QList<DiagnosticsArchive::Member
                                                           static_cast<size_t>(member.data.size())) < 0))
             return QString::fromLocal8Bit(archive_error_string(archive.get()));
     }
+    // Writes what the compression still holds: its failure is the save's.
     if (archive_write_close(archive.get()) != ARCHIVE_OK)
         return QString::fromLocal8Bit(archive_error_string(archive.get()));
-    // Logs and settings are the user's own business.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit())
-        return file.errorString();
     return QString();
 }
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void toskalWriteDiagnosticsArchive(const QString& path,
+extern "C" Q_DECL_EXPORT void toskalWriteDiagnosticsArchive(WriteBytes write, void* target,
                                                             const QList<DiagnosticsArchive::Member>& members,
                                                             QString* error)
 {
-    *error = writeArchive(path, members);
+    *error = writeArchive(Output{write, target}, members);
 }

@@ -8,12 +8,13 @@
 #include <functional>
 #include <map>
 
-class QLocalServer;
 class QLocalSocket;
 class QSocketNotifier;
 
 namespace platform
 {
+
+class LocalListener;
 
 // The desktop session as the running application meets it: the requests the
 // desktop makes of the application, and the application's answers.
@@ -58,23 +59,32 @@ public:
     void setAnswering(bool answer);
 
     // Accepts reopen requests for the single instance identified by key from
-    // other processes of the same user. Returns false when it cannot listen.
+    // other processes of the same user, on a local socket in the user's
+    // private runtime folder (RuntimeFolder). Returns false, and logs why,
+    // when it cannot listen.
     bool listenForReopen(const QString& key);
-    // Asks the running instance identified by key to reopen its window;
-    // returns whether the request was delivered.
-    static bool requestReopen(const QString& key, int timeoutMs = 2000);
+    // Asks the running instance identified by key to reopen its window and
+    // waits up to timeoutMs for its answer. True once the instance has run
+    // its reopen handler; otherwise false, with the reason in *problem. The
+    // socket must be served by a process of this same user, which is made
+    // sure of before anything is sent.
+    static bool requestReopen(const QString& key, int timeoutMs = 2000, QString* problem = nullptr);
 
     // Other requests on the same socket: a line "<name> <argument>" from a
     // process of the same user is answered with one line, the handler's
-    // reply. The argument is percent-encoded on the way, so it may hold any
-    // character.
-    using RequestHandler = std::function<QByteArray(const QByteArray& argument)>;
+    // reply, which the handler hands to reply (at once or later, from the
+    // user interface thread). The argument is percent-encoded on the way, so
+    // it may hold any character; a line longer than the socket's bound is
+    // refused whole.
+    using Reply = std::function<void(const QByteArray& reply)>;
+    using RequestHandler = std::function<void(const QByteArray& argument, const Reply& reply)>;
     void setRequestHandler(const QByteArray& name, RequestHandler handler);
     // Sends such a request to the running instance identified by key and
     // waits up to timeoutMs for the reply line (without its line feed).
-    // Returns false when no instance took the request.
+    // Returns false, with the reason in *problem, when no instance of this
+    // user took the request.
     static bool sendRequest(const QString& key, const QByteArray& name, const QByteArray& argument,
-                            QByteArray* reply, int timeoutMs);
+                            QByteArray* reply, int timeoutMs, QString* problem = nullptr);
 
 signals:
     // Each request as it arrives, after its handler (if any) has run.
@@ -86,13 +96,12 @@ protected:
 
 private:
     explicit Session(QObject* parent);
-    void receive(Request request);
+    // Runs the request's handler; whether there was one to run.
+    bool receive(Request request);
     void installSignalHandlers();
     void restoreSignalHandlers();
     void onSignalPipeReadable();
-    void onReopenConnection();
-    void onRequestLine(QLocalSocket* socket);
-    static QString reopenServerName(const QString& key);
+    void onRequestLine(QLocalSocket* connection, const QByteArray& line);
 
     Handler reopenHandler;
     Handler terminateHandler;
@@ -100,7 +109,7 @@ private:
     std::map<QByteArray, RequestHandler> requestHandlers;
 
     QSocketNotifier* signalNotifier = nullptr;
-    QLocalServer* reopenServer = nullptr;
+    LocalListener* reopenServer = nullptr;
 
     static QPointer<Session> sharedInstance;
 };

@@ -1,14 +1,16 @@
 #include "session.h"
 
+#include "locallistener.h"
+#include "runtimefolder.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -42,20 +44,75 @@ void onTerminationSignal(int signalNumber)
     errno = savedErrno;
 }
 
-const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
-// Longer request lines are refused unread.
-constexpr qint64 maximumRequestLine = 16384;
+const QByteArray reopenRequest = QByteArrayLiteral("reopen");
 
-// The socket lies in the user's private runtime folder and is made for the
-// user alone; a request is still taken only from a process of this same user.
-bool peerIsThisUser(QLocalSocket* socket)
+// The running instance's socket, in the user's private runtime folder; the
+// key is hashed because it may hold any character.
+QString socketPath(const QString& key, QString* problem)
 {
+    const QString folder = RuntimeFolder::path(problem);
+    if (folder.isEmpty())
+        return QString();
+    const QByteArray digest =
+        QCryptographicHash::hash((key + QStringLiteral("_reopenKey")).toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
+    return folder + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".reopen");
+}
+
+void setProblem(QString* problem, const QString& text)
+{
+    if (problem)
+        *problem = text;
+}
+
+// Connects to the running instance and makes sure that a process of this
+// same user listens there before anything is sent to it.
+bool connectToInstance(QLocalSocket& socket, const QString& key, const QDeadlineTimer& deadline,
+                       QString* problem)
+{
+    QString folderProblem;
+    const QString path = socketPath(key, &folderProblem);
+    if (path.isEmpty()) {
+        setProblem(problem, folderProblem);
+        return false;
+    }
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        setProblem(problem, socket.errorString());
+        return false;
+    }
     struct ucred credentials = {};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                     &length) != 0)
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != ::geteuid()) {
+        socket.abort();
+        setProblem(problem, QStringLiteral("the socket %1 is not served by this user (user id %2)")
+                                .arg(path)
+                                .arg(qint64(credentials.uid)));
+        qDebug().noquote() << "Refused to talk to" << path << ": it is served by user id"
+                           << qint64(credentials.uid);
         return false;
-    return credentials.uid == ::geteuid();
+    }
+    return true;
+}
+
+// Sends line and waits for the one line of the answer.
+bool exchange(QLocalSocket& socket, const QByteArray& line, const QDeadlineTimer& deadline, QByteArray* reply)
+{
+    socket.write(line + '\n');
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    if (!socket.canReadLine())
+        return false;
+    *reply = socket.readLine(LocalListener::maximumLineLength + 2).trimmed();
+    socket.disconnectFromServer();
+    return true;
 }
 
 } // namespace
@@ -109,17 +166,21 @@ void Session::setAnswering(bool answer)
     answering = answer;
 }
 
-void Session::receive(Request request)
+bool Session::receive(Request request)
 {
+    bool handled = false;
     if (answering) {
         const Handler& handler = request == Request::Reopen ? reopenHandler : terminateHandler;
-        if (handler)
+        if (handler) {
             handler();
+            handled = true;
+        }
     }
     if (request == Request::Reopen)
         emit reopenRequested();
     else
         emit terminateRequested();
+    return handled;
 }
 
 bool Session::eventFilter(QObject* watched, QEvent* event)
@@ -174,74 +235,52 @@ void Session::onSignalPipeReadable()
         receive(Request::Terminate);
 }
 
-QString Session::reopenServerName(const QString& key)
-{
-    // The runtime folder is private to the user, so only the user's own
-    // programs can ask; the key is hashed because it may hold any character.
-    const QByteArray digest =
-        QCryptographicHash::hash((key + QStringLiteral("_reopenKey")).toUtf8(), QCryptographicHash::Sha1)
-            .toHex();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".reopen");
-}
-
 bool Session::listenForReopen(const QString& key)
 {
+    QString problem;
+    const QString path = socketPath(key, &problem);
     delete reopenServer;
-    reopenServer = new QLocalServer(this);
-    reopenServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = reopenServerName(key);
-    // A socket left by an instance that did not end in order; the caller holds
-    // the single-instance marker, so no live instance can own it.
-    QLocalServer::removeServer(name);
-    if (!reopenServer->listen(name)) {
+    reopenServer = nullptr;
+    if (path.isEmpty()) {
+        qDebug().noquote() << "Cannot listen for other starts:" << problem;
+        return false;
+    }
+    reopenServer = new LocalListener(
+        [this](QLocalSocket* connection, const QByteArray& line) { onRequestLine(connection, line); }, this);
+    // The caller holds the single-instance marker, so no live instance of
+    // this user listens there: a socket left there is a dead instance's.
+    if (!reopenServer->listen(path)) {
+        qDebug().noquote() << "Cannot listen for other starts at" << path << ":"
+                           << reopenServer->errorString();
         delete reopenServer;
         reopenServer = nullptr;
         return false;
     }
-    connect(reopenServer, &QLocalServer::newConnection, this, &Session::onReopenConnection);
     return true;
 }
 
-void Session::onReopenConnection()
+void Session::onRequestLine(QLocalSocket* connection, const QByteArray& line)
 {
-    while (QLocalSocket* socket = reopenServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(socket)) {
-            socket->abort();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onRequestLine(socket); });
-    }
-}
-
-void Session::onRequestLine(QLocalSocket* socket)
-{
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maximumRequestLine)
-            socket->abort();
+    if (line == reopenRequest) {
+        const bool taken = receive(Request::Reopen);
+        LocalListener::finish(connection,
+                              taken ? QByteArrayLiteral("ok")
+                                    : QByteArrayLiteral("error the running Toskal does not answer"));
         return;
     }
-    const QByteArray line = socket->readLine(maximumRequestLine + 1);
-    socket->disconnect(this);
-    if (line == reopenMessage) {
-        socket->disconnectFromServer();
-        receive(Request::Reopen);
-        return;
-    }
-    const QByteArray request = line.trimmed();
-    const int blank = request.indexOf(' ');
-    const QByteArray name = blank < 0 ? request : request.left(blank);
+    const int blank = line.indexOf(' ');
+    const QByteArray name = blank < 0 ? line : line.left(blank);
     const auto handler = requestHandlers.find(name);
-    QByteArray reply = QByteArrayLiteral("error unknown request");
-    if (handler != requestHandlers.end())
-        reply = handler->second(
-            QByteArray::fromPercentEncoding(blank < 0 ? QByteArray() : request.mid(blank + 1)));
-    reply.replace('\n', ' ');
-    socket->write(reply + '\n');
-    socket->disconnectFromServer();
+    if (handler == requestHandlers.end()) {
+        LocalListener::finish(connection, QByteArrayLiteral("error unknown request"));
+        return;
+    }
+    QPointer<QLocalSocket> guarded(connection);
+    handler->second(QByteArray::fromPercentEncoding(blank < 0 ? QByteArray() : line.mid(blank + 1)),
+                    [guarded](const QByteArray& reply) {
+                        if (guarded)
+                            LocalListener::finish(guarded, reply);
+                    });
 }
 
 void Session::setRequestHandler(const QByteArray& name, RequestHandler handler)
@@ -250,39 +289,38 @@ void Session::setRequestHandler(const QByteArray& name, RequestHandler handler)
 }
 
 bool Session::sendRequest(const QString& key, const QByteArray& name, const QByteArray& argument,
-                              QByteArray* reply, int timeoutMs)
+                          QByteArray* reply, int timeoutMs, QString* problem)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(reopenServerName(key));
-    if (!socket.waitForConnected(timeoutMs))
+    if (!connectToInstance(socket, key, deadline, problem))
         return false;
-    socket.write(name + ' ' + argument.toPercentEncoding() + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
+    QByteArray answer;
+    if (!exchange(socket, name + ' ' + argument.toPercentEncoding(), deadline, &answer)) {
+        setProblem(problem, QStringLiteral("the running Toskal did not answer"));
         return false;
-    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            break;
     }
-    if (!socket.canReadLine())
-        return false;
     if (reply)
-        *reply = socket.readLine().trimmed();
-    socket.disconnectFromServer();
+        *reply = answer;
     return true;
 }
 
-bool Session::requestReopen(const QString& key, int timeoutMs)
+bool Session::requestReopen(const QString& key, int timeoutMs, QString* problem)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(reopenServerName(key));
-    if (!socket.waitForConnected(timeoutMs))
+    if (!connectToInstance(socket, key, deadline, problem))
         return false;
-    socket.write(reopenMessage);
-    const bool written = socket.waitForBytesWritten(timeoutMs) || socket.bytesToWrite() == 0;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return written;
+    QByteArray answer;
+    if (!exchange(socket, reopenRequest, deadline, &answer)) {
+        setProblem(problem, QStringLiteral("the running Toskal did not answer"));
+        return false;
+    }
+    if (answer != "ok") {
+        setProblem(problem, QString::fromUtf8(answer));
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

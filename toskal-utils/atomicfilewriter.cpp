@@ -1,0 +1,146 @@
+#include "atomicfilewriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+QByteArray nameOf(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).fileName());
+}
+
+// Moves from onto to in folder; with noReplace, only where nothing is at to.
+int renameIn(int folder, const QByteArray& from, const QByteArray& to, bool noReplace)
+{
+    if (!noReplace)
+        return ::renameat(folder, from.constData(), folder, to.constData());
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the exclusive rename: a hard link is made only
+    // where nothing is, too.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
+        return -1;
+    ::unlinkat(folder, from.constData(), 0);
+    return 0;
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path, Existing existing)
+    : path(path)
+    , existing(existing)
+{
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    cancel();
+}
+
+bool AtomicFileWriter::fail(const QString& what, int number)
+{
+    if (!failed) {
+        failed = true;
+        error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(number)));
+    }
+    return false;
+}
+
+bool AtomicFileWriter::open()
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot open the folder %1").arg(folder),
+                    errno);
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const QString name = QStringLiteral(".%1.toskal-save-%2")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        fd = ::openat(folderFd, QFile::encodeName(name).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            temporary = folder + QLatin1Char('/') + name;
+        else if (errno != EEXIST)
+            return fail(
+                QCoreApplication::translate("AtomicFileWriter", "cannot create a file in %1").arg(folder),
+                errno);
+    }
+    if (fd < 0)
+        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot create a file in %1").arg(folder),
+                    EEXIST);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char* data, qint64 size)
+{
+    if (failed || fd < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary),
+                        written < 0 ? errno : ENOSPC);
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (failed || fd < 0)
+        return false;
+    if (::fsync(fd) != 0)
+        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary), errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary), errno);
+    if (renameIn(folderFd, nameOf(temporary), nameOf(path), existing == Existing::Refuse) != 0) {
+        const int number = errno;
+        if (number == EEXIST) {
+            failed = true;
+            error = QCoreApplication::translate("AtomicFileWriter", "%1 exists already").arg(path);
+            return false;
+        }
+        return fail(
+            QCoreApplication::translate("AtomicFileWriter", "cannot put the file in place as %1").arg(path),
+            number);
+    }
+    temporary.clear();
+    // The new name itself is to survive a power cut as well.
+    ::fsync(folderFd);
+    ::close(folderFd);
+    folderFd = -1;
+    return true;
+}
+
+void AtomicFileWriter::cancel()
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!temporary.isEmpty() && folderFd >= 0)
+        ::unlinkat(folderFd, nameOf(temporary).constData(), 0);
+    temporary.clear();
+    if (folderFd >= 0) {
+        ::close(folderFd);
+        folderFd = -1;
+    }
+}

@@ -1,0 +1,49 @@
+#ifndef ATOMICFILEWRITER_H
+#define ATOMICFILEWRITER_H
+
+#include <QString>
+
+// Writes a file whole or not at all. The content goes into a new file in the
+// target's folder (created exclusively, mode 0600, never through a link),
+// every write is checked, the file is flushed to the disk, and only then is
+// it renamed onto the target's name: a link at that name is replaced, never
+// followed. Any failure removes the new file and leaves whatever was at the
+// name as it was.
+class AtomicFileWriter
+{
+public:
+    enum class Existing {
+        Refuse, // the commit fails if anything is at the name by then
+        Replace,
+    };
+
+    AtomicFileWriter(const QString& path, Existing existing);
+    // Removes the new file unless it was committed.
+    ~AtomicFileWriter();
+
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool open();
+    // All of size bytes, or false.
+    bool write(const char* data, qint64 size);
+    bool commit();
+    void cancel();
+
+    // What went wrong first, in words for the user.
+    QString errorString() const { return error; }
+    const QString& temporaryPath() const { return temporary; }
+
+private:
+    bool fail(const QString& what, int number);
+
+    const QString path;
+    const Existing existing;
+    QString temporary;
+    int folderFd = -1;
+    int fd = -1;
+    bool failed = false;
+    QString error;
+};
+
+#endif // ATOMICFILEWRITER_H
