@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "mywidget.h"
 #include "sdkhelper.h"
+#include "statuslistener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,6 +234,29 @@ private slots:
             QCOMPARE(status(), 1);
             expectRunningAgain();
         }
+    }
+
+    // The given-up engine's last code was -1 (cable out), and the new one
+    // starts with -1 too: the scene still leaves "Starting up..." for it,
+    // because Restart Engine forgets the dead engine's file and code.
+    void restartReachesTheSceneWithTheSameFirstCode()
+    {
+        setScenario(QStringLiteral("status -1; sleep 700; crash segv"));
+        killEngine();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), -12, waitMs);
+        QCOMPARE(StatusListener::instance()->currentStatus(), -1);
+
+        setScenario(QStringLiteral("status -1; hang"));
+        log->clear();
+        menuAction(QStringLiteral("Calibration"), QStringLiteral("Restart Engine"))->trigger();
+        QCOMPARE(status(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), -1, 30000);
+        QVERIFY(log->contains(QStringLiteral("status reset for a new engine")));
+
+        // Back to a ready engine for what follows.
+        setScenario(QStringLiteral("startup 200"));
+        killEngine();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), 0, waitMs);
     }
 
     void restartWhileTheEngineRunsDoesNothing()
