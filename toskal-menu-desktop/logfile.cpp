@@ -106,12 +106,16 @@ void LogFile::append(const QByteArray& line, const LineKind& kind)
                     engineLinesHeldBack = 0;
                     engineWindowStartMs = now;
                     engineLinesInWindow = 0;
+                    engineBytesInWindow = 0;
                 }
-                written = engineLinesInWindow < limits.engineLinesPerWindow;
-                if (written)
+                written = engineLinesInWindow < limits.engineLinesPerWindow &&
+                          engineBytesInWindow + line.size() <= limits.engineBytesPerWindow;
+                if (written) {
                     ++engineLinesInWindow;
-                else
+                    engineBytesInWindow += line.size();
+                } else {
                     ++engineLinesHeldBack;
+                }
             }
             if (written)
                 enqueue(line);

@@ -44,8 +44,11 @@ public:
         // How often a message repeated back to back is counted in the file
         // while it goes on.
         int repeatReportIntervalMs = 10 * 60 * 1000;
-        // Engine lines written per window; the rest are counted.
+        // Engine lines written per window, and their bytes; the rest are
+        // counted. Lines without an end come as pieces of up to 64 KiB, so
+        // the bytes are bounded too.
         int engineLinesPerWindow = 300;
+        std::int64_t engineBytesPerWindow = 256 * 1024;
         int engineWindowMs = 10000;
     };
 
@@ -120,6 +123,7 @@ private:
     // Engine lines in the current window: written, and held back.
     std::int64_t engineWindowStartMs = -1;
     int engineLinesInWindow = 0;
+    std::int64_t engineBytesInWindow = 0;
     std::uint64_t engineLinesHeldBack = 0;
 
     // Used by the writer thread only.

@@ -23,10 +23,10 @@ QString statusPath()
     return workingDirectory() + QStringLiteral("/pensettings.ini");
 }
 
-// The processes of a process group, read from /proc.
-QList<qint64> processGroupMembers(qint64 group)
+// The processes of a process group, read from /proc, as "pid name".
+QStringList processGroupMembers(qint64 group)
 {
-    QList<qint64> members;
+    QStringList members;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool number = false;
@@ -39,8 +39,11 @@ QList<qint64> processGroupMembers(qint64 group)
         const QByteArray text = stat.readAll();
         // After the command name: state, parent, process group.
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(0) != "Z" && fields.value(2).toLongLong() == group)
-            members.append(pid);
+        if (fields.value(0) != "Z" && fields.value(2).toLongLong() == group) {
+            const int open = text.indexOf('(');
+            members.append(QString::number(pid) + QLatin1Char(' ') +
+                           QString::fromLocal8Bit(text.mid(open + 1, text.lastIndexOf(')') - open - 1)));
+        }
     }
     return members;
 }
@@ -118,16 +121,21 @@ private slots:
         ApplicationRun app(environment(QStringLiteral("startup 200")), {ApplicationRun::program()},
                            QStringLiteral("setsid"));
         QVERIFY(app.started());
-        QVERIFY2(app.waitForOutput(": status 0 ", waitMs) || app.output().contains(": status -6 "),
-                 qPrintable(app.describe()));
+        // Up: the engine's first code has reached the scene (not calibrated
+        // in this fresh home).
+        QTRY_VERIFY2_WITH_TIMEOUT(app.output().contains(": status 0 ") ||
+                                      app.output().contains(": status -6 "),
+                                  qPrintable(app.describe()), waitMs);
         QCOMPARE(app.count("starting \"./toskal-main\""), 1);
 
-        QCOMPARE(::kill(-pid_t(app.pid()), signalNumber), 0);
+        const qint64 group = app.pid();
+        QCOMPARE(::kill(-pid_t(group), signalNumber), 0);
         QVERIFY2(app.waitForEnd(waitMs), qPrintable(app.describe()));
         QVERIFY2(app.endedNormallyWith(0), qPrintable(app.describe()));
         QVERIFY2(app.count("starting \"./toskal-main\"") == 1, qPrintable(app.describe()));
         QVERIFY2(!app.output().contains("toskal-main crashed"), qPrintable(app.describe()));
-        QTRY_VERIFY_WITH_TIMEOUT(processGroupMembers(app.pid()).isEmpty(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(processGroupMembers(group).isEmpty(),
+                                  qPrintable(processGroupMembers(group).join(QStringLiteral(", "))), 30000);
     }
 
     // While the status file stays missing, standard output gets the line of

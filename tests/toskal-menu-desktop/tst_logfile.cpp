@@ -173,13 +173,23 @@ private slots:
             QVERIFY2(lines.at(i).endsWith(expected.at(i)), qPrintable(lines.at(i)));
     }
 
-    // Engine output above the rate is counted, not written; other lines are
-    // written as usual.
+    // Engine output above the rate, in lines or in bytes, is counted, not
+    // written; other lines are written as usual.
+    void engineFloodIsSummarised_data()
+    {
+        QTest::addColumn<int>("linesPerWindow");
+        QTest::addColumn<int>("bytesPerWindow");
+        QTest::newRow("lines") << 5 << 1000000;
+        QTest::newRow("bytes") << 1000 << 599;
+    }
     void engineFloodIsSummarised()
     {
+        QFETCH(int, linesPerWindow);
+        QFETCH(int, bytesPerWindow);
         QTemporaryDir dir;
         LogFile::Limits limits;
-        limits.engineLinesPerWindow = 5;
+        limits.engineLinesPerWindow = linesPerWindow;
+        limits.engineBytesPerWindow = bytesPerWindow;
         limits.engineWindowMs = 600000;
         LogFile log(dir.path(), limits);
         LogFile::LineKind engine;

@@ -110,16 +110,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QList<QByteArray>>("expected");
+        QTest::addColumn<qint64>("bytesRead");
 
-        QTest::newRow("within the limit")
-            << QByteArray("a\n1234567890123456789\nb\n") << QList<QByteArray>{"a", "", "b"};
-        QTest::newRow("past the limit the file ends")
-            << QByteArray("a\n12345678901234567890\nlost\n") << QList<QByteArray>{"a", ""};
+        QTest::newRow("within the limit") << QByteArray("a\n1234567890123456789\nb\n")
+                                          << QList<QByteArray>{"a", "", "b"} << qint64(24);
+        QTest::newRow("past the limit the file ends") << QByteArray("a\n12345678901234567890\nlost\n")
+                                                      << QList<QByteArray>{"a", ""} << qint64(2 + 20);
     }
     void lineScanLimit()
     {
         QFETCH(QByteArray, content);
         QFETCH(QList<QByteArray>, expected);
+        QFETCH(qint64, bytesRead);
 
         QBuffer buffer(&content);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
@@ -131,8 +133,8 @@ private slots:
         while (reader.readLine(&line))
             lines.append(line);
         QCOMPARE(lines, expected);
-        QVERIFY(buffer.pos() <= 2 + 20);
-        QVERIFY(reader.bytesRead() <= reader.maximumBytes());
+        QCOMPARE(reader.bytesRead(), bytesRead);
+        QCOMPARE(buffer.pos(), bytesRead);
     }
 
     // Whatever the device holds, no more than the bound is ever taken from it.
