@@ -131,7 +131,12 @@ void StatusListener::readStatusFile()
         // reader can count them, so a file of them would be read whole. Only
         // a regular file is read, and the open never waits: a pipe in its
         // place would hold this loop, and the reset waiting for it, for good.
-        if (FileHelper::openRegularFile(&file, path, &problem)) {
+        const bool opened = FileHelper::openRegularFile(&file, path, &problem);
+        // A loop that was given up while it hung in the open leaves the
+        // status and the file watch to its successor.
+        if (ticket != loopsStarted)
+            break;
+        if (opened) {
             QString text;
             int value = 0;
             const bool converted = readStatusLine(&file, &value, &text);
