@@ -1,9 +1,11 @@
+#include "childprocesses.h"
 #include "linuxtrayiconmanager.h"
 #include "notificationserver.h"
 #include "sessionbus.h"
 
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 // Whether notifications can be shown follows the notification service as it
@@ -53,6 +55,31 @@ private slots:
         QVERIFY(server.isRegistered());
         LinuxTrayIconManager manager;
         QTRY_VERIFY_WITH_TIMEOUT(manager.canNotify(), 30000);
+    }
+
+    // A bus that has stopped answering (its daemon frozen) costs the caller
+    // nothing: whether to notify is known without asking, and the
+    // notification goes out without waiting for the reply. Asking the bus
+    // here would wait for the call's timeout (25 s).
+    void stalledBusHoldsNothing()
+    {
+        NotificationServer server(bus->connection());
+        LinuxTrayIconManager manager;
+        QTRY_VERIFY_WITH_TIMEOUT(manager.canNotify(), 30000);
+        const QList<qint64> daemons = childPids(QStringLiteral("dbus-daemon"));
+        QCOMPARE(daemons.size(), 1);
+        QCOMPARE(::kill(pid_t(daemons.first()), SIGSTOP), 0);
+        QElapsedTimer held;
+        held.start();
+        const bool can = manager.canNotify();
+        char title[] = "Toskal";
+        char text[] = "while the bus is stalled";
+        manager.createNotification(title, text);
+        const qint64 heldMs = held.elapsed();
+        QCOMPARE(::kill(pid_t(daemons.first()), SIGCONT), 0);
+        QVERIFY(can);
+        QVERIFY2(heldMs < 5000, qPrintable(QString::number(heldMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(server.bodies().contains(QString::fromUtf8(text)), 30000);
     }
 
     void cleanupTestCase() { bus.reset(); }
