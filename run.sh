@@ -64,7 +64,23 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         exit 1
     fi
     export DISPLAY=":$(cat "$virtual/display")"
-    unset DBUS_SESSION_BUS_ADDRESS
+    # A session bus of its own for the virtual display, ended with the run:
+    # without one the bus library would start one for the display by itself,
+    # write its address into ~/.dbus and leave the daemon running.
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$virtual/bus" \
+        --print-address=4 4>"$virtual/bus-address" 2>"$virtual/dbus.log" &
+    bus_pid=$!
+    trap 'kill ${tray_pid:-} ${bus_pid:-} $xvfb_pid 2>/dev/null || true; rm -rf "$virtual"' EXIT
+    for _ in $(seq 300); do
+        [ -s "$virtual/bus-address" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$virtual/bus-address" ]; then
+        echo "The session bus did not start:" >&2
+        cat "$virtual/dbus.log" >&2
+        exit 1
+    fi
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$virtual/bus"
     trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
         --transparent false >/dev/null 2>&1 &
     tray_pid=$!

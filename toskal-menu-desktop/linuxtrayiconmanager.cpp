@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDebug>
 #include <QVariantMap>
 
@@ -22,9 +23,51 @@ LinuxTrayIconManager::LinuxTrayIconManager()
     : QObject(nullptr)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        listening = bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                                SLOT(onActionInvoked(uint, QString)));
+    if (!bus.isConnected())
+        return;
+    listening = bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                            SLOT(onActionInvoked(uint, QString)));
+    auto* watcher = new QDBusServiceWatcher(
+        service, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+        this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        serviceRunning = true;
+        ownerKnown = true;
+    });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        serviceRunning = false;
+        ownerKnown = true;
+    });
+    askTheBus();
+}
+
+void LinuxTrayIconManager::askTheBus()
+{
+    // Asynchronous calls only: a stalled bus must never hold the window.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString busService = QStringLiteral("org.freedesktop.DBus");
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    QDBusMessage hasOwner =
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
+    hasOwner << service;
+    auto* ownerCall = new QDBusPendingCallWatcher(bus.asyncCall(hasOwner), this);
+    connect(ownerCall, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<bool> reply = *call;
+        // The watcher may have told already, and it is newer.
+        if (!ownerKnown && !reply.isError())
+            serviceRunning = reply.value();
+        ownerKnown = true;
+        call->deleteLater();
+    });
+    const QDBusMessage activatable = QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                                    QStringLiteral("ListActivatableNames"));
+    auto* activatableCall = new QDBusPendingCallWatcher(bus.asyncCall(activatable), this);
+    connect(activatableCall, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<QStringList> reply = *call;
+        serviceActivatable = !reply.isError() && reply.value().contains(service);
+        activatableKnown = true;
+        call->deleteLater();
+    });
 }
 
 void LinuxTrayIconManager::showWindow()
@@ -35,16 +78,6 @@ void LinuxTrayIconManager::showWindow()
 void LinuxTrayIconManager::quitWindow()
 {
     emit trayIconQuit();
-}
-
-bool LinuxTrayIconManager::canNotify() const
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
-    if (!daemon)
-        return false;
-    return daemon->isServiceRegistered(service) ||
-           daemon->activatableServiceNames().value().contains(service);
 }
 
 void LinuxTrayIconManager::createNotification(char* title, char* text)

@@ -21,7 +21,13 @@ public:
     void createNotification(char* title, char* text);
 
     // Whether a notification service runs, or would be started by the bus.
-    bool canNotify() const;
+    // Followed without ever waiting on the bus: a watcher tells when the
+    // service comes and goes, and the first answers come asynchronously, so
+    // this is false until the bus has said.
+    bool canNotify() const { return serviceRunning || serviceActivatable; }
+
+    // Whether the first answers of the bus have come.
+    bool knowsService() const { return ownerKnown && activatableKnown; }
 
 signals:
     void trayIconClicked();
@@ -31,8 +37,14 @@ private slots:
     void onActionInvoked(uint id, const QString& action);
 
 private:
+    void askTheBus();
+
     QSet<uint> shown;
     bool listening = false;
+    bool serviceRunning = false;
+    bool serviceActivatable = false;
+    bool ownerKnown = false;
+    bool activatableKnown = false;
 };
 
 #endif // LINUXTRAYICONMANAGER_H

@@ -1,5 +1,6 @@
 #include "logfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -29,6 +30,16 @@ void tellStandardOutput(const QString& text)
     std::fflush(stdout);
 }
 
+// A line of the log file's own, in the form of the others.
+QByteArray ownLine(const QString& text)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return (now.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+            now.time().toString(Qt::TextDate) + QStringLiteral(": ") + text)
+               .toUtf8() +
+           '\n';
+}
+
 } // namespace
 
 LogFile::LogFile(QString folder)
@@ -47,6 +58,7 @@ LogFile::~LogFile()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
+        enqueueSummaries();
         stopping = true;
     }
     wakeWriter.notify_one();
@@ -64,22 +76,83 @@ QString LogFile::defaultFolder()
 
 void LogFile::append(const QByteArray& line)
 {
+    append(line, LineKind());
+}
+
+void LogFile::append(const QByteArray& line, const LineKind& kind)
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ++appendedCount;
-        if (static_cast<int>(queue.size()) >= limits.maximumQueuedLines) {
-            ++droppedCount;
-            ++doneCount;
-            return;
+        const std::int64_t now = monotonicMs();
+        if (!kind.repeatKey.isEmpty() && kind.repeatKey == lastRepeatKey) {
+            ++repeats;
+            if (now - repeatSinceMs >= limits.repeatReportIntervalMs) {
+                enqueue(ownLine(QStringLiteral("(repeated %1 times)").arg(repeats)));
+                repeats = 0;
+                repeatSinceMs = now;
+            }
+        } else {
+            if (repeats > 0)
+                enqueue(ownLine(QStringLiteral("(repeated %1 times)").arg(repeats)));
+            repeats = 0;
+            lastRepeatKey = kind.repeatKey;
+            repeatSinceMs = now;
+            bool written = true;
+            if (kind.engineOutput) {
+                if (engineWindowStartMs < 0 || now - engineWindowStartMs >= limits.engineWindowMs) {
+                    if (engineLinesHeldBack > 0)
+                        enqueue(
+                            ownLine(QStringLiteral("%1 engine lines not written").arg(engineLinesHeldBack)));
+                    engineLinesHeldBack = 0;
+                    engineWindowStartMs = now;
+                    engineLinesInWindow = 0;
+                    engineBytesInWindow = 0;
+                }
+                written = engineLinesInWindow < limits.engineLinesPerWindow &&
+                          engineBytesInWindow + line.size() <= limits.engineBytesPerWindow;
+                if (written) {
+                    ++engineLinesInWindow;
+                    engineBytesInWindow += line.size();
+                } else {
+                    ++engineLinesHeldBack;
+                }
+            }
+            if (written)
+                enqueue(line);
         }
-        queue.push_back(line);
     }
     wakeWriter.notify_one();
+}
+
+void LogFile::enqueue(const QByteArray& line)
+{
+    ++appendedCount;
+    if (static_cast<int>(queue.size()) >= limits.maximumQueuedLines) {
+        ++droppedCount;
+        ++doneCount;
+        return;
+    }
+    queue.push_back(line);
+}
+
+void LogFile::enqueueSummaries()
+{
+    if (repeats > 0)
+        enqueue(ownLine(QStringLiteral("(repeated %1 times)").arg(repeats)));
+    repeats = 0;
+    lastRepeatKey.clear();
+    if (engineLinesHeldBack > 0)
+        enqueue(ownLine(QStringLiteral("%1 engine lines not written").arg(engineLinesHeldBack)));
+    engineLinesHeldBack = 0;
 }
 
 bool LogFile::flush(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    // What is held back for a summary is told now: the caller wants the file
+    // to be complete.
+    enqueueSummaries();
+    wakeWriter.notify_one();
     const std::uint64_t target = appendedCount;
     return written.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return doneCount >= target; });
 }
@@ -136,31 +209,57 @@ void LogFile::run()
 void LogFile::writeBatch(std::deque<QByteArray>& batch)
 {
     for (const QByteArray& line : batch) {
-        if (!ensureOpen())
-            return; // Dropped: the file cannot be opened now.
-        if (fileBytes > 0 && fileBytes + line.size() > limits.maximumFileBytes) {
-            rotate();
-            if (!ensureOpen())
-                return;
-        }
-        // One write per line: a line is in the file, whole, once this returns.
-        const char* data = line.constData();
-        qint64 left = line.size();
-        while (left > 0) {
-            const ssize_t done = ::write(fd, data, static_cast<size_t>(left));
-            if (done < 0 && errno == EINTR)
+        if (lostLines > 0) {
+            // The first line that can be written again says what is missing.
+            const QByteArray notice = ownLine(
+                QStringLiteral("(%1 log lines lost: the log file could not be written)").arg(lostLines));
+            if (!writeLine(notice)) {
+                ++lostLines;
                 continue;
-            if (done <= 0) {
-                reportFailure(currentPath(), done < 0 ? errno : ENOSPC);
-                break;
             }
-            data += done;
-            left -= done;
-            fileBytes += done;
+            lostLines = 0;
         }
-        if (left == 0)
-            reportRecovery();
+        if (!writeLine(line))
+            ++lostLines;
     }
+}
+
+bool LogFile::writeLine(const QByteArray& line)
+{
+    if (!ensureOpen())
+        return false; // Dropped: the file cannot be opened now.
+    if (fileBytes > 0 && fileBytes + line.size() > limits.maximumFileBytes) {
+        rotate();
+        if (!ensureOpen())
+            return false;
+    }
+    // One write per line: a line is in the file, whole, once this returns.
+    const std::int64_t lineStart = fileBytes;
+    const char* data = line.constData();
+    qint64 left = line.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, static_cast<size_t>(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            reportFailure(currentPath(), done < 0 ? errno : ENOSPC);
+            break;
+        }
+        data += done;
+        left -= done;
+        fileBytes += done;
+    }
+    if (left == 0) {
+        reportRecovery();
+        return true;
+    }
+    if (fileBytes != lineStart) {
+        // A piece of the line is in the file: taken back, so the next line
+        // starts a line of its own.
+        if (::ftruncate(fd, lineStart) == 0)
+            fileBytes = lineStart;
+    }
+    return false;
 }
 
 bool LogFile::ensureOpen()

@@ -21,7 +21,15 @@
 // writer wakes, so what was logged before the process is killed is in the
 // file. A disk that is full or a folder that cannot be written costs the
 // program nothing: lines that cannot be written are dropped, standard output
-// says so once, and writing resumes when it works again.
+// says so once, and writing resumes when it works again, with one line that
+// says how many were lost. A line cut short by a full disk is taken back, so
+// the next one never sticks to it.
+//
+// So that the files keep the history of a failure that lasts, the same
+// message back to back is written once and then "(repeated N times)" when
+// another comes (or every ten minutes while it goes on), and the engine's
+// output is written up to a rate, above which "N engine lines not written"
+// stands for the rest. Standard output and the log window get every line.
 class LogFile
 {
 public:
@@ -33,6 +41,24 @@ public:
         int maximumQueuedLines = 20000;
         // How often a file that could not be opened is tried again.
         int reopenIntervalMs = 5000;
+        // How often a message repeated back to back is counted in the file
+        // while it goes on.
+        int repeatReportIntervalMs = 10 * 60 * 1000;
+        // Engine lines written per window, and their bytes; the rest are
+        // counted. Lines without an end come as pieces of up to 64 KiB, so
+        // the bytes are bounded too.
+        int engineLinesPerWindow = 300;
+        std::int64_t engineBytesPerWindow = 256 * 1024;
+        int engineWindowMs = 10000;
+    };
+
+    // What the file is told about a line besides its text.
+    struct LineKind {
+        // Lines with the same non-empty key back to back are one message
+        // repeated (the key leaves out the time).
+        QByteArray repeatKey;
+        // A line of the engine's output.
+        bool engineOutput = false;
     };
 
     static constexpr const char* baseName = "Toskal.log";
@@ -52,6 +78,7 @@ public:
     // Takes one finished line, line feed included; any thread, never blocks
     // on the disk.
     void append(const QByteArray& line);
+    void append(const QByteArray& line, const LineKind& kind);
     // Waits up to timeoutMs until every line appended so far has been handed
     // to the system (or dropped); returns whether it got there.
     bool flush(int timeoutMs = 2000);
@@ -63,7 +90,14 @@ public:
 
 private:
     void run();
+    // Under the lock: the line goes to the writer.
+    void enqueue(const QByteArray& line);
+    // Under the lock: the counts of repeats and held-back engine lines
+    // waiting to be told go to the writer.
+    void enqueueSummaries();
     void writeBatch(std::deque<QByteArray>& batch);
+    // Writes one line whole, or takes back what of it was written.
+    bool writeLine(const QByteArray& line);
     bool ensureOpen();
     void rotate();
     void closeFile();
@@ -82,12 +116,23 @@ private:
     std::uint64_t doneCount = 0;
     std::uint64_t droppedCount = 0;
     bool stopping = false;
+    // Repeats of the message with this key since repeatSinceMs.
+    QByteArray lastRepeatKey;
+    std::uint64_t repeats = 0;
+    std::int64_t repeatSinceMs = 0;
+    // Engine lines in the current window: written, and held back.
+    std::int64_t engineWindowStartMs = -1;
+    int engineLinesInWindow = 0;
+    std::int64_t engineBytesInWindow = 0;
+    std::uint64_t engineLinesHeldBack = 0;
 
     // Used by the writer thread only.
     int fd = -1;
     std::int64_t fileBytes = 0;
     std::int64_t lastOpenAttemptMs = -1;
     bool failing = false;
+    // Lines that could not be written since the last that could.
+    std::uint64_t lostLines = 0;
 
     std::thread writer;
 };

@@ -246,11 +246,14 @@ void MainWindow::createMenus()
 
 void MainWindow::exitApp()
 {
+    // From here on an engine end is no failure to answer.
+    sdkHelper->beginQuitting();
     if (trayIcon)
         trayIcon->hide();
     enableProcessorIdleMode();
     // The process ends soon after: the program must have been started.
-    programStarter->waitForStarts();
+    if (!programStarter->waitForStarts())
+        qDebug() << "gave up waiting for the processor-mode program to start";
     isQuitting = true;
     qDebug() << "Quit Toskal clicked";
     hide();

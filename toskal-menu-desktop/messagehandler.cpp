@@ -71,8 +71,17 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QS
     // The file first: by the time anyone has read the line on standard
     // output, its writer is already on the way.
     LogFile* file = logFile.load();
-    if (file)
-        file->append(bytes);
+    if (file) {
+        // The same message from the same place back to back is one message
+        // repeated, whatever the time; the engine's output is logged from one
+        // place with this mark.
+        LogFile::LineKind kind;
+        kind.repeatKey = QByteArray::number(int(type)) + '\0' + QByteArray(context.file) + ':' +
+                         QByteArray::number(context.line) + '\0' + QByteArray(context.function) + '\0' +
+                         msg.toUtf8();
+        kind.engineOutput = msg.startsWith(QLatin1String("[toskal] "));
+        file->append(bytes, kind);
+    }
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     // The toolkit ends the process after a fatal message: the line must be
     // on disk before.

@@ -95,11 +95,12 @@ void ProgramStarter::resume()
     changed.notify_all();
 }
 
-void ProgramStarter::waitForStarts()
+bool ProgramStarter::waitForStarts(int timeoutMs)
 {
     resume();
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return waiting.empty() && !starting; });
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return waiting.empty() && !starting; });
 }
 
 void ProgramStarter::run()

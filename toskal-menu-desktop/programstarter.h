@@ -43,8 +43,9 @@ public:
     void start(const QString& program, QObject* context, std::function<void()> then);
     void resume();
     // Resumes, and returns once every program asked for so far has been
-    // started.
-    void waitForStarts();
+    // started, or after timeoutMs (a start stuck in the system must not hold
+    // the caller); returns whether they were all started.
+    bool waitForStarts(int timeoutMs = 2000);
 
 private:
     class Delivery;

@@ -1,6 +1,7 @@
 #include "sdkhelper.h"
 
 #include "enginestatus.h"
+#include "platform/session.h"
 #include "statuslistener.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,10 @@ void SdkHelper::startToskal()
         process->deleteLater();
         process = nullptr;
     }
+    if (isQuitting()) {
+        qDebug() << "The application is quitting: the engine is not started";
+        return;
+    }
     process = new QProcess(this);
     process->setReadChannel(QProcess::StandardOutput);
     // Nobody reads the engine's error output; pass it on instead of letting
@@ -129,10 +134,19 @@ bool SdkHelper::isEngineRunning() const
     return process && process->state() != QProcess::NotRunning;
 }
 
+bool SdkHelper::isQuitting() const
+{
+    return quitting || platform::Session::terminationSignalled();
+}
+
 void SdkHelper::restartEngine()
 {
     if (isEngineRunning()) {
         qDebug() << "Restart Engine: the engine runs, nothing to do";
+        return;
+    }
+    if (isQuitting()) {
+        qDebug() << "Restart Engine: the application is quitting, nothing to do";
         return;
     }
     qDebug() << "Restart Engine";
@@ -141,6 +155,10 @@ void SdkHelper::restartEngine()
     lastActionRetries = 0;
     ends.clear();
     setFailure(QString(), QString(), false, false);
+    // As after an engine end: the dead engine's file and code are gone, so
+    // the new engine's first code reaches the scene even when it equals the
+    // last one.
+    StatusListener::instance()->resetForNewEngine();
     startToskal();
 }
 
@@ -183,6 +201,12 @@ void SdkHelper::onErrorOccurred(QProcess::ProcessError error)
 
 void SdkHelper::onFinished(int exitCode, QProcess::ExitStatus status)
 {
+    if (isQuitting()) {
+        qDebug() << "Toskal exited while quitting, code = " << exitCode << " status = " << int(status);
+        if (process)
+            process->close();
+        return;
+    }
     // The count of ends begins again wherever the restart count does.
     if (restartCount == 0)
         ends.clear();

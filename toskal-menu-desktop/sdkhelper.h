@@ -60,6 +60,13 @@ public:
     // The engine program as it is started, with its full path.
     static QString enginePath();
 
+    // The application is on its way out: an engine end from here on (a
+    // signal to the whole process group ends the engine too) is neither
+    // counted nor answered with a restart. Also in effect as soon as a
+    // termination signal has reached the process.
+    void beginQuitting() { quitting = true; }
+    bool isQuitting() const;
+
 signals:
     void statusChanged(int id);
     // The engine was given up, could not be started, or runs again.
@@ -105,6 +112,7 @@ private:
     QString shownFailure;
     bool givenUp = false;
     bool notStarted = false;
+    bool quitting = false;
 
     static SdkHelper* _instance;
 

@@ -2,6 +2,7 @@
 
 #include "boundedlinereader.h"
 #include "enginestatus.h"
+#include "filehelper.h"
 #include "globalsettings.h"
 
 #include <QDebug>
@@ -37,13 +38,15 @@ StatusListener::StatusListener()
     QFile::remove(statusFilePath());
     status = EngineStatus::Unknown;
     listening = true;
-    loop.start(this, SLOT(readStatusFile()), -1);
+    startPolling();
 }
 
 StatusListener::~StatusListener()
 {
-    // The polling loop uses this object until it has seen the stop request.
-    stopPolling();
+    // The polling loop uses this object until it has seen the stop request:
+    // here the wait has no limit.
+    listening = false;
+    loop.stopAndWait();
     if (_instance == this)
         _instance = nullptr;
 }
@@ -51,7 +54,14 @@ StatusListener::~StatusListener()
 void StatusListener::stopPolling()
 {
     listening = false;
-    loop.stopAndWait();
+    if (!loop.stopAndWait(stopWaitMs))
+        qDebug() << "gave up waiting for the status polling to stop after" << stopWaitMs << "ms";
+}
+
+void StatusListener::startPolling()
+{
+    ++loopsStarted;
+    loop.start(this, SLOT(readStatusFile()), -1);
 }
 
 int StatusListener::currentStatus() const
@@ -71,12 +81,23 @@ void StatusListener::resetWithProblem()
     }
 
     QFile::remove(statusFilePath());
-    loop.start(this, SLOT(readStatusFile()), -1);
+    startPolling();
+}
+
+void StatusListener::resetForNewEngine()
+{
+    qDebug() << "status reset for a new engine, was: " << status;
+    stopPolling();
+    listening = true;
+    status = EngineStatus::Unknown;
+    QFile::remove(statusFilePath());
+    startPolling();
 }
 
 bool StatusListener::readStatusLine(QIODevice* file, int* value, QString* text)
 {
-    BoundedLineReader reader(file, 1, maximumLineLength);
+    // Only the first line counts: nothing past its bound is read.
+    BoundedLineReader reader(file, 1, maximumLineLength, maximumLineLength + 1);
     QByteArray line;
     reader.readLine(&line);
     // The line feed goes back, so the text stream drops a carriage return
@@ -93,19 +114,29 @@ bool StatusListener::readStatusLine(QIODevice* file, int* value, QString* text)
 void StatusListener::readStatusFile()
 {
     PollingLoopScope scope(loop);
+    const int ticket = ++loopTickets;
     qDebug() << "start reading status file";
     // The file was removed before this loop began; what happened to it
     // earlier does not count.
     fileChanges.forget();
-    while (listening) {
+    while (listening && ticket == loopsStarted) {
         // A stop cuts the sleep short, and the file is still read once more:
         // the last code an ended engine wrote counts for the reset. A change
         // of the file cuts it short too.
         fileChanges.wait(loop, statusFilePath(), 300);
-        QFile file(statusFilePath());
+        const QString path = statusFilePath();
+        QFile file;
+        QString problem;
         // Not in text mode: it drops carriage returns before the bounded
-        // reader can count them, so a file of them would be read whole.
-        if (file.open(QIODevice::ReadOnly)) {
+        // reader can count them, so a file of them would be read whole. Only
+        // a regular file is read, and the open never waits: a pipe in its
+        // place would hold this loop, and the reset waiting for it, for good.
+        const bool opened = FileHelper::openRegularFile(&file, path, &problem);
+        // A loop that was given up while it hung in the open leaves the
+        // status and the file watch to its successor.
+        if (ticket != loopsStarted)
+            break;
+        if (opened) {
             QString text;
             int value = 0;
             const bool converted = readStatusLine(&file, &value, &text);
@@ -116,7 +147,14 @@ void StatusListener::readStatusFile()
             }
             file.close();
         } else {
-            qDebug() << "Could not open the file!" << file.fileName();
+            qDebug() << "Could not open the file!" << path;
+        }
+        // Why it cannot be read, once per change; a missing file is the
+        // normal state between an engine's end and its successor's first code.
+        if (problem != lastProblem) {
+            if (!problem.isEmpty() && problem != QLatin1String("missing"))
+                qDebug().noquote() << "The status file" << path << "cannot be read:" << problem;
+            lastProblem = problem;
         }
     }
 }

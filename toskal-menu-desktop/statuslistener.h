@@ -26,6 +26,15 @@ public:
 
     int currentStatus() const;
     void resetWithProblem();
+    // For an engine started afresh (Restart Engine): as after an engine end,
+    // the status file is removed and polling starts anew, but the stored code
+    // goes back to unknown without a notification, so the new engine's first
+    // code is always notified.
+    void resetForNewEngine();
+
+    // How long the user interface thread waits for the polling loop to stop
+    // before it goes on without it.
+    static constexpr int stopWaitMs = 2000;
 
     // Reads the first line of the status file from `file` and converts it:
     // every "Result=" is removed and the rest must be a decimal 32-bit
@@ -45,14 +54,23 @@ private slots:
 private:
     StatusListener();
 
+    // Stops the polling loop, waiting for it at most stopWaitMs.
     void stopPolling();
+    void startPolling();
 
     std::atomic<bool> listening{true};
     std::atomic<int> status{EngineStatus::Unknown};
     // Wakes the polling loop for a stop and tells when it has returned.
     PollingLoopControl loop;
+    // Loops started, and loops that have begun. Each loop takes a ticket as
+    // it begins and goes on only while it holds the newest: a loop that did
+    // not stop in time ends at its next look, never polls beside its
+    // successor.
+    std::atomic<int> loopsStarted{0};
+    std::atomic<int> loopTickets{0};
     // Used by the polling loop only.
     FileChangeWaiter fileChanges;
+    QString lastProblem;
 
     static StatusListener* _instance;
 };

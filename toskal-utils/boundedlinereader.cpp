@@ -2,29 +2,33 @@
 
 #include <QIODevice>
 
-BoundedLineReader::BoundedLineReader(QIODevice* device, int maxLines, int maxLineLength)
+BoundedLineReader::BoundedLineReader(QIODevice* device, int maxLines, int maxLineLength, qint64 lineScanLimit)
     : device(device)
     , linesLeft(qMax(0, maxLines))
     , maxLineLength(qMax(0, maxLineLength))
-    , maxBytes(qint64(qMax(0, maxLines)) * (qint64(qMax(0, maxLineLength)) + 1))
 {
+    const qint64 smallest = qint64(this->maxLineLength) + 1;
+    scanLimit = lineScanLimit > 0 ? qMax(lineScanLimit, smallest) : smallest * defaultScanFactor;
+    maxBytes = qint64(linesLeft) * scanLimit;
 }
 
 bool BoundedLineReader::readLine(QByteArray* line)
 {
     line->clear();
     tooLong = false;
-    if (linesLeft <= 0 || !device || !device->isReadable())
+    if (linesLeft <= 0 || endless || !device || !device->isReadable())
         return false;
 
     char chunk[4096];
     bool any = false;
     bool ended = false;
+    qint64 lineBytes = 0;
     while (!ended) {
-        const qint64 room = maxBytes - consumed;
+        const qint64 room = scanLimit - lineBytes;
         if (room <= 0) {
-            // The bound ends inside this line: what is left of it is unknown.
-            tooLong = any;
+            // What is left of this line, and whatever follows it, is unknown.
+            tooLong = true;
+            endless = true;
             break;
         }
         // Reads up to and including the next line feed, never past it.
@@ -33,6 +37,7 @@ bool BoundedLineReader::readLine(QByteArray* line)
             break;
         any = true;
         consumed += got;
+        lineBytes += got;
         ended = chunk[got - 1] == '\n';
         const int kept = int(got) - (ended ? 1 : 0);
         if (!tooLong && line->size() + kept > maxLineLength)

@@ -9,9 +9,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void FileHelper::cleanWorkingDirectory()
@@ -92,31 +96,89 @@ void removeLeftoverSaveCopies(const QFileInfo& target)
 
 bool holdsExactly(const QFileInfo& target, const QByteArray& content)
 {
-    QFile file(target.absoluteFilePath());
-    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
+    QFile file;
+    return FileHelper::openRegularFile(&file, target.absoluteFilePath()) && file.size() == content.size() &&
+           file.readAll() == content;
 }
 
-// Writes content to a fresh temporary copy and renames it over the file.
-bool replaceFile(const QFileInfo& target, const QByteArray& content)
+QString systemReason(int error)
 {
-    if (target.isSymLink() || target.isDir() || (target.exists() && !target.isWritable()))
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("of an unknown kind");
+}
+
+// Makes the folder's own entries (a rename into it) durable.
+bool syncFolder(const QString& folder, QString* problem)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = QStringLiteral("the folder could not be opened to make the save durable: ") + systemReason(errno);
         return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced)
+        *problem = QStringLiteral("the folder could not be synced: ") + systemReason(errno);
+    ::close(fd);
+    return synced;
+}
+
+// Writes content to a fresh temporary copy and renames it over the file;
+// after a power cut the file is then the old or the new content, never
+// empty, and the new one once this returns true.
+bool replaceFile(const QFileInfo& target, const QByteArray& content, QString* problem)
+{
+    if (target.isSymLink() || target.isDir()) {
+        *problem = QStringLiteral("a folder or a link loop is in its place");
+        return false;
+    }
+    if (target.exists() && !target.isWritable()) {
+        *problem = QStringLiteral("the file may not be written");
+        return false;
+    }
     QFile copy;
     for (int attempt = 0; attempt < 16 && !copy.isOpen(); ++attempt) {
         copy.setFileName(saveCopyName(target));
         // A name that is taken is tried again; a folder that takes no file
         // ends the save.
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !copy.exists())
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !copy.exists()) {
+            *problem = QStringLiteral("no temporary copy could be made in %1: %2")
+                           .arg(target.absolutePath(), copy.errorString());
             return false;
+        }
     }
-    if (!copy.isOpen())
+    if (!copy.isOpen()) {
+        *problem = QStringLiteral("no free name for a temporary copy");
         return false;
-    const bool written = (!target.exists() || copy.setPermissions(target.permissions())) &&
-                         copy.write(content) == content.size() && copy.flush() && ::fsync(copy.handle()) == 0;
+    }
+    bool written = !target.exists() || copy.setPermissions(target.permissions());
+    if (!written)
+        *problem = QStringLiteral("the permissions could not be kept: ") + copy.errorString();
+    if (written && !(copy.write(content) == content.size() && copy.flush())) {
+        *problem = QStringLiteral("the temporary copy could not be written: ") + copy.errorString();
+        written = false;
+    }
+    if (written && ::fsync(copy.handle()) != 0) {
+        *problem = QStringLiteral("the temporary copy could not be synced: ") + systemReason(errno);
+        written = false;
+    }
     copy.close();
     if (written && std::rename(QFile::encodeName(copy.fileName()).constData(),
                                QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
-        return true;
+        return syncFolder(target.absolutePath(), problem);
+    if (written)
+        *problem = QStringLiteral("the temporary copy could not take the file's place: ") + systemReason(errno);
     copy.remove();
     return false;
 }
@@ -128,9 +190,41 @@ QString FileHelper::saveCopyPrefix(const QString& path)
     return QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".toskal-save-");
 }
 
-bool FileHelper::replaceIfChanged(const QString& path, const QByteArray& content)
+bool FileHelper::replaceIfChanged(const QString& path, const QByteArray& content, QString* problem)
 {
+    QString why;
     const QFileInfo target = saveTarget(path);
     removeLeftoverSaveCopies(target);
-    return holdsExactly(target, content) || replaceFile(target, content);
+    const bool replaced = holdsExactly(target, content) || replaceFile(target, content, &why);
+    if (problem)
+        *problem = replaced ? QString() : why;
+    return replaced;
+}
+
+bool FileHelper::openRegularFile(QFile* file, const QString& path, QString* problem)
+{
+    QString why;
+    // O_NONBLOCK: opening a pipe without a writer (or some devices) would
+    // wait for one. O_NOCTTY: a terminal never becomes ours.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? QStringLiteral("missing") : systemReason(errno);
+    } else {
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0)
+            why = systemReason(errno);
+        else if (!S_ISREG(info.st_mode))
+            why = QStringLiteral("not a regular file: ") + kindOf(info.st_mode);
+        // Reads of a regular file never wait on O_NONBLOCK; clear it all the
+        // same, the descriptor is the file's now.
+        else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            why = systemReason(errno);
+        else if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            why = file->errorString();
+        if (!why.isEmpty())
+            ::close(fd);
+    }
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 class FileHelper
 {
 public:
@@ -24,7 +26,18 @@ public:
     // may not be written is left alone, and its permissions are kept. The
     // copies that interrupted saves left behind are removed first. Returns
     // whether the file holds content now.
-    static bool replaceIfChanged(const QString& path, const QByteArray& content);
+    // problem, when given, receives why the file could not be replaced.
+    static bool replaceIfChanged(const QString& path, const QByteArray& content, QString* problem = nullptr);
+
+    // Opens a file that another program or the person writes for reading,
+    // so that whatever lies at path can neither stall nor flood the reader:
+    // the open does not block (a pipe without a writer, a device), and only
+    // a regular file is taken; anything else counts as missing. On success
+    // file is open read-only (not in text mode) on the file's own descriptor.
+    // Otherwise problem, when given, receives why in a few words ("missing",
+    // "not a regular file: a pipe", the system's reason), the same words for
+    // the same cause, so a caller can log a change once.
+    static bool openRegularFile(QFile* file, const QString& path, QString* problem = nullptr);
 
     // The name pattern of those temporary copies: hidden, beside the file,
     // ".<name>.toskal-save-" and six letters or digits. No person gives a file

@@ -36,6 +36,9 @@ const int configLineCount = SettingsFileBounds::configLines;
 const int maximumConfigLineLength = SettingsFileBounds::configLineLength;
 const int userSettingsLineCount = SettingsFileBounds::userSettingsLines;
 const int maximumUserSettingsLineLength = SettingsFileBounds::userSettingsLineLength;
+// How far a damaged line is looked through for its end: the file's eleven
+// short lines cost at most 11 MiB to read whatever it holds.
+const qint64 userSettingsLineScanLimit = 1024 * 1024;
 
 // The file always uses "." as its decimal point. The application object hands
 // the environment's locale to the C library, so plain atof() would stop at the
@@ -94,13 +97,13 @@ GS* GS::load(QString path)
     qDebug() << "Loading global settings from" << path;
     auto* gs = new GS();
 
-    // Opened as a plain input stream opens: a folder opens too and reads as
-    // an empty file.
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read, and the open never waits: a pipe or a
+    // device in its place counts as missing.
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    QString problem;
+    if (!FileHelper::openRegularFile(&file, path, &problem)) {
+        if (problem != QLatin1String("missing"))
+            qDebug().noquote() << "Could not read the configuration" << path << "-" << problem;
         delete gs;
         return nullptr;
     }
@@ -274,9 +277,16 @@ void GS::loadUserSettings()
 {
     qDebug() << "load user settings";
 
-    QFile file(QString::fromStdString(userIniPath));
-    if (file.open(QIODevice::ReadOnly)) {
-        BoundedLineReader reader(&file, userSettingsLineCount, maximumUserSettingsLineLength);
+    QFile file;
+    QString problem;
+    const QString path = QString::fromStdString(userIniPath);
+    if (!FileHelper::openRegularFile(&file, path, &problem) && problem != QLatin1String("missing"))
+        qDebug().noquote() << "Could not read the user settings" << path << "-" << problem;
+    if (file.isOpen()) {
+        // Each line bounded on its own: a damaged line does not take the
+        // lines after it (and the person's choices in them) with it.
+        BoundedLineReader reader(&file, userSettingsLineCount, maximumUserSettingsLineLength,
+                                 userSettingsLineScanLimit);
         QByteArray bytes;
         for (int index = 0; reader.readLine(&bytes); ++index) {
             if (bytes.endsWith('\r'))
@@ -323,7 +333,9 @@ void GS::saveUserSettings()
         << userReal6;
     out.flush();
     // Every start with autostart on saves the same settings again.
-    FileHelper::replaceIfChanged(path, content);
+    QString problem;
+    if (!FileHelper::replaceIfChanged(path, content, &problem))
+        qDebug().noquote() << "Could not save the user settings to" << path << "-" << problem;
 }
 
 void GS::init()

@@ -2,6 +2,8 @@
 
 #include "workerthread.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -84,6 +86,16 @@ int PollingLoopControl::runningLoops()
 
 void PollingLoopControl::stopAndWait()
 {
+    stopAndWaitFor(-1);
+}
+
+bool PollingLoopControl::stopAndWait(int timeoutMs)
+{
+    return stopAndWaitFor(qMax(0, timeoutMs));
+}
+
+bool PollingLoopControl::stopAndWaitFor(int timeoutMs)
+{
     std::unique_lock<std::mutex> lock(mutex);
     stopping = true;
     changed.notify_all();
@@ -91,11 +103,16 @@ void PollingLoopControl::stopAndWait()
     if (stopFd >= 0 && ::write(stopFd, &count, sizeof count) < 0) {
         // Fails only on a full counter, which is readable anyway.
     }
-    changed.wait(lock, [this] { return running == 0; });
+    bool returned = true;
+    if (timeoutMs < 0)
+        changed.wait(lock, [this] { return running == 0; });
+    else
+        returned = changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return running == 0; });
     // Unreadable again for the loops that come next.
     if (stopFd >= 0 && ::read(stopFd, &count, sizeof count) < 0) {
     }
     stopping = false;
+    return returned;
 }
 
 void PollingLoopControl::markReturned()

@@ -37,9 +37,18 @@ public:
     // Asks every running loop to end, wakes those asleep and blocks until
     // all have returned; afterwards new loops may be started.
     void stopAndWait();
+    // The same, but waits at most timeoutMs: a loop stuck in the system must
+    // not hold the user interface. False when some loop had not returned by
+    // then; it stays counted (a later stop waits for it again), and new loops
+    // may be started all the same, so such a loop must find out by a mark of
+    // its own that it is no longer wanted. Never for an owner that is about
+    // to release what the loops use.
+    bool stopAndWait(int timeoutMs);
 
 private:
     friend class PollingLoopScope;
+    // timeoutMs < 0: no limit.
+    bool stopAndWaitFor(int timeoutMs);
     // Called by a loop when it returns.
     void markReturned();
 

@@ -24,7 +24,51 @@ DisplayServer::DisplayServer(Kind kind)
 
 DisplayServer::~DisplayServer()
 {
+    stop();
+}
+
+QString DisplayServer::stop()
+{
+    const qint64 busPid = bus.pid();
     server.stop();
+    bus.stop();
+    QStringList left;
+    if (busPid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(busPid)))
+        left << QStringLiteral("the session bus (process %1) still runs").arg(busPid);
+    const QString socket = folder.filePath(QStringLiteral("bus"));
+    if (!busAddress.isEmpty() && QFileInfo::exists(socket))
+        left << QStringLiteral("its socket %1 is still there").arg(socket);
+    busAddress.clear();
+    return left.join(QStringLiteral("; "));
+}
+
+bool DisplayServer::startBus()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (program.isEmpty()) {
+        failure = QStringLiteral("dbus-daemon is not installed");
+        return false;
+    }
+    const QString socket = folder.filePath(QStringLiteral("bus"));
+    const QString output = folder.filePath(QStringLiteral("dbus-output"));
+    if (!bus.start(program,
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                    QStringLiteral("--address=unix:path=") + socket},
+                   QProcessEnvironment::systemEnvironment(), folder.path(), output)) {
+        failure = QStringLiteral("cannot start dbus-daemon");
+        return false;
+    }
+    while (monotonicNs() - bus.startedNs() < std::int64_t(serverStartTimeoutMs) * 1000000) {
+        if (QFileInfo(socket).exists()) {
+            busAddress = QStringLiteral("unix:path=") + socket;
+            return true;
+        }
+        if (!bus.isRunning())
+            break;
+        QThread::msleep(20);
+    }
+    failure = QStringLiteral("dbus-daemon did not come up; see %1").arg(output);
+    return false;
 }
 
 QList<DisplayServer::Kind> DisplayServer::all()
@@ -68,6 +112,8 @@ bool DisplayServer::start()
         failure = QStringLiteral("cannot make a temporary folder");
         return false;
     }
+    if (!startBus())
+        return false;
     switch (kind) {
     case Offscreen:
         return true;
@@ -164,6 +210,7 @@ void DisplayServer::apply(QProcessEnvironment* env) const
     env->remove(QStringLiteral("DISPLAY"));
     env->remove(QStringLiteral("WAYLAND_DISPLAY"));
     env->remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env->insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     switch (kind) {
     case Offscreen:
         env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

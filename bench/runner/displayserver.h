@@ -33,15 +33,25 @@ public:
     bool start();
     QString error() const { return failure; }
 
-    // Points a program's environment at this display.
+    // Points a program's environment at this display and its session bus.
     void apply(QProcessEnvironment* env) const;
+
+    // Ends the server and the session bus and checks that nothing of them
+    // is left: empty when all is gone, else what was left behind.
+    QString stop();
 
 private:
     bool startXvfb();
     bool startWeston();
+    // Every program on the display gets this private session bus: none
+    // starts one of its own (which would write into HOME, outlive the run
+    // and land inside the measured start-up).
+    bool startBus();
 
     Kind kind;
     ChildProgram server;
+    ChildProgram bus;
+    QString busAddress;
     QTemporaryDir folder;
     QString display; // ":N" of Xvfb, or the path of the Wayland socket
     QString failure;

@@ -460,6 +460,13 @@ int main(int argc, char** argv)
             runStartup(paths, display, options, report);
         if (wanted("idle"))
             runIdle(paths, display, options, report);
+        // Nothing of the display's session bus may outlive its runs.
+        const QString left = display.stop();
+        if (left.isEmpty())
+            std::printf("%s: the session bus ended with the runs, no process left behind\n",
+                        qPrintable(display.name()));
+        else
+            report.addFailure(on(QStringLiteral("Session bus"), display), left);
     }
     if (wanted("status")) {
         runStatusLatency(paths, options, report, false);

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "mywidget.h"
 #include "sdkhelper.h"
+#include "statuslistener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,6 +302,24 @@ private slots:
         QVERIFY2(supervisorState.contains(
                      QStringLiteral("Engine: running\nRestart count: 0\nLast status shown: 0")),
                  qPrintable(supervisorState));
+    }
+
+    // The given-up engine's last code was -1 (cable out), and the new one
+    // starts with -1 too: the scene still leaves "Starting up..." for it,
+    // because Restart Engine forgets the dead engine's file and code.
+    void restartReachesTheSceneWithTheSameFirstCode()
+    {
+        setScenario(QStringLiteral("status -1; sleep 700; crash segv"));
+        killEngine();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), -12, waitMs);
+        QCOMPARE(StatusListener::instance()->currentStatus(), -1);
+
+        setScenario(QStringLiteral("status -1; hang"));
+        log->clear();
+        menuAction(QStringLiteral("Calibration"), QStringLiteral("Restart Engine"))->trigger();
+        QCOMPARE(status(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), -1, 30000);
+        QVERIFY(log->contains(QStringLiteral("status reset for a new engine")));
     }
 };
 

@@ -62,6 +62,19 @@ private:
         return lines.filter(logLine);
     }
 
+    // A log line without its date and time.
+    static QString message(const QString& line)
+    {
+        return line.mid(QStringLiteral("dd.MM.yyyy hh:mm:ss: ").size());
+    }
+    static QStringList messages(const QStringList& lines)
+    {
+        QStringList result;
+        for (const QString& line : lines)
+            result.append(message(line));
+        return result;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -81,15 +94,18 @@ private slots:
         QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList inFile = completeLines(file.readAll());
-        // Every line standard output got, the last line read before the kill
-        // included, and nothing else. Lines of different threads may stand in
-        // another order in the two, since each is written in turn.
-        QVERIFY2(inFile.size() >= beforeKill.size(), qPrintable(inFile.join(QLatin1Char('\n'))));
-        for (const QString& line : beforeKill)
-            QVERIFY2(inFile.contains(line), qPrintable(line));
+        // Every message standard output got, the last one read before the
+        // kill included, and nothing else but the counts of repeats: the file
+        // writes a message repeated back to back once. Lines of different
+        // threads may stand in another order in the two, since each is
+        // written in turn.
+        const QStringList messagesInFile = messages(inFile);
+        for (const QString& message : messages(beforeKill))
+            QVERIFY2(messagesInFile.contains(message), qPrintable(message));
         const QStringList printed = completeLines(app.output);
+        static const QRegularExpression repeatCount(QStringLiteral("^\\(repeated \\d+ times\\)$"));
         for (const QString& line : inFile)
-            QVERIFY2(printed.contains(line), qPrintable(line));
+            QVERIFY2(printed.contains(line) || repeatCount.match(message(line)).hasMatch(), qPrintable(line));
     }
 
     void unwritableLogKeepsTheApplicationRunning_data()

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // The log file on disk: rotation at its size bound, and a disk that is full or
@@ -126,6 +128,120 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((log.append(numberedLine(2)), log.flush(30000),
                                   contents(log.currentPath()).contains(numberedLine(2))),
                                  30000);
+        const QString said = QString::fromUtf8(output.contents());
+        QCOMPARE(said.count(QStringLiteral("cannot be written")), 1);
+        QCOMPARE(said.count(QStringLiteral("is written again")), 1);
+    }
+
+    // A message repeated back to back is written once, then counted when
+    // another comes; the count is told also while it goes on, at the
+    // interval.
+    void repeatsAreCounted_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("counted when another comes")
+            << 600000 << QStringList{"Could not open", "(repeated 19 times)", "other", "Could not open"};
+        QTest::newRow("counted at every interval") << 0
+                                                   << QStringList{"Could not open", "(repeated 1 times)",
+                                                                  "(repeated 1 times)", "(repeated 1 times)"};
+    }
+    void repeatsAreCounted()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        LogFile::Limits limits;
+        limits.repeatReportIntervalMs = intervalMs;
+        LogFile log(dir.path(), limits);
+        LogFile::LineKind missing;
+        missing.repeatKey = "poll";
+        const int times = intervalMs == 0 ? 4 : 20;
+        for (int i = 0; i < times; ++i)
+            log.append("12.05.2026 10:00:0" + QByteArray::number(i % 10) + ": Could not open\n", missing);
+        if (intervalMs > 0) {
+            LogFile::LineKind other;
+            other.repeatKey = "other";
+            log.append("other\n", other);
+            log.append("Could not open\n", missing);
+        }
+        QVERIFY(log.flush(30000));
+        QStringList lines = QString::fromUtf8(contents(log.currentPath())).split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines.at(i).endsWith(expected.at(i)), qPrintable(lines.at(i)));
+    }
+
+    // Engine output above the rate, in lines or in bytes, is counted, not
+    // written; other lines are written as usual.
+    void engineFloodIsSummarised_data()
+    {
+        QTest::addColumn<int>("linesPerWindow");
+        QTest::addColumn<int>("bytesPerWindow");
+        QTest::newRow("lines") << 5 << 1000000;
+        QTest::newRow("bytes") << 1000 << 599;
+    }
+    void engineFloodIsSummarised()
+    {
+        QFETCH(int, linesPerWindow);
+        QFETCH(int, bytesPerWindow);
+        QTemporaryDir dir;
+        LogFile::Limits limits;
+        limits.engineLinesPerWindow = linesPerWindow;
+        limits.engineBytesPerWindow = bytesPerWindow;
+        limits.engineWindowMs = 600000;
+        LogFile log(dir.path(), limits);
+        LogFile::LineKind engine;
+        engine.engineOutput = true;
+        for (int number = 0; number < 1000; ++number)
+            log.append(numberedLine(number), engine);
+        log.append("not the engine\n");
+        QVERIFY(log.flush(30000));
+        const QByteArray written = contents(log.currentPath());
+        QByteArray expected;
+        for (int number = 0; number < 5; ++number)
+            expected += numberedLine(number);
+        QVERIFY2(written.startsWith(expected + "not the engine\n"), written.constData());
+        QVERIFY2(written.endsWith(": 995 engine lines not written\n"), written.constData());
+        QCOMPARE(written.count('\n'), 7);
+    }
+
+    // A write cut short (here by the file size limit) is taken back, so the
+    // next line never sticks to its piece; once writing works again one line
+    // tells how many were lost.
+    void shortWriteIsTakenBack()
+    {
+        QTemporaryDir dir;
+        StdoutCapture output;
+        LogFile log(dir.path());
+        log.append(numberedLine(1));
+        log.append(numberedLine(2));
+        QVERIFY(log.flush(30000));
+
+        struct rlimit before = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 250;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        log.append(numberedLine(3));
+        log.append(numberedLine(4));
+        const bool flushed = log.flush(30000);
+        const QByteArray duringFailure = contents(log.currentPath());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(flushed);
+        QCOMPARE(duringFailure, numberedLine(1) + numberedLine(2));
+
+        log.append(numberedLine(5));
+        QVERIFY(log.flush(30000));
+        const QByteArray written = contents(log.currentPath());
+        QVERIFY2(written.startsWith(numberedLine(1) + numberedLine(2)), written.constData());
+        QVERIFY2(
+            written.endsWith(": (2 log lines lost: the log file could not be written)\n" + numberedLine(5)),
+            written.constData());
+        QCOMPARE(written.count('\n'), 4);
         const QString said = QString::fromUtf8(output.contents());
         QCOMPARE(said.count(QStringLiteral("cannot be written")), 1);
         QCOMPARE(said.count(QStringLiteral("is written again")), 1);

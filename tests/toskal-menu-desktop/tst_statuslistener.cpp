@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -282,6 +284,56 @@ private slots:
         waitForTwoReads();
         QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{-10, -10, 0}), 30000);
         QCOMPARE(pollingThreads(), 1);
+    }
+
+    // Restart Engine: the dead engine's file and code are forgotten without a
+    // notification, so the new engine's first code is notified even when it
+    // equals the last one.
+    void resetForNewEngine_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("not connected again") << QByteArray("Result=-1\n");
+        QTest::newRow("ready again") << QByteArray("Result=0\n");
+    }
+    void resetForNewEngine()
+    {
+        QFETCH(QByteArray, code);
+        writeStatusFile(code);
+        waitForTwoReads();
+        QTRY_COMPARE_WITH_TIMEOUT(notified->size(), 1, 30000);
+        const int value = listener->currentStatus();
+
+        listener->resetForNewEngine();
+        QCOMPARE(notified->size(), 1);
+        QCOMPARE(listener->currentStatus(), -99);
+        QVERIFY(!QFile::exists(statusPath));
+
+        writeStatusFile(code);
+        waitForTwoReads();
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{value, value}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 30000);
+    }
+
+    // A pipe or a folder in the file's place is never opened for reading:
+    // the poll goes on as for a missing file, and why is said once per
+    // change.
+    void notAFileCountsAsMissing()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(statusPath).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(statusPath).constData(), 0600), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log->count(QStringLiteral("Could not open the file!")) >= 3, 30000);
+        QCOMPARE(log->count(QStringLiteral("cannot be read: not a regular file: a pipe")), 1);
+        QVERIFY(QFile::remove(statusPath));
+        QVERIFY(QDir().mkdir(statusPath));
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("cannot be read: not a regular file: a folder")),
+                                  1, 30000);
+        const int said = log->count(QStringLiteral("Could not open the file!"));
+        QTRY_VERIFY_WITH_TIMEOUT(log->count(QStringLiteral("Could not open the file!")) >= said + 2, 30000);
+        QCOMPARE(log->count(QStringLiteral("cannot be read:")), 2);
+        QVERIFY(QDir().rmdir(statusPath));
+
+        writeStatusFile("Result=0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), QList<int>{0}, 30000);
     }
 };
 

@@ -68,12 +68,15 @@ private slots:
             << QList<bool>{true, false};
         QTest::newRow("longer last line without line feed")
             << QByteArray("a\n123456789") << 3 << 8 << QList<QByteArray>{"a", ""} << QList<bool>{false, true};
-        // Three lines of the bound take 27 bytes; a long line used them up.
-        QTest::newRow("past the bytes of all lines the file ends")
-            << QByteArray("12345678901234567890123456\nlost\n") << 3 << 8 << QList<QByteArray>{""}
-            << QList<bool>{true};
-        QTest::newRow("bound ends inside a line") << QByteArray("12345678901234567890\nlostlost\n") << 3 << 8
-                                                  << QList<QByteArray>{"", ""} << QList<bool>{true, true};
+        // Each line is bounded on its own: a long line costs the lines after
+        // it nothing (a damaged first line of a settings file must not take
+        // the others with it).
+        QTest::newRow("long line does not use up the lines after it")
+            << QByteArray("12345678901234567890123456\nnext\nlast\n") << 3 << 8
+            << QList<QByteArray>{"", "next", "last"} << QList<bool>{true, false, false};
+        QTest::newRow("several long lines")
+            << QByteArray("123456789012\n1234567890123456789\nx") << 3 << 8 << QList<QByteArray>{"", "", "x"}
+            << QList<bool>{true, true, false};
         QTest::newRow("no lines wanted")
             << QByteArray("a\n") << 0 << 8 << QList<QByteArray>{} << QList<bool>{};
     }
@@ -101,6 +104,39 @@ private slots:
         QVERIFY(buffer.pos() <= reader.maximumBytes());
     }
 
+    // A line that runs on past its scan limit ends the reading: nothing after
+    // it is taken for a line, and no more than the limit is read.
+    void lineScanLimit_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        QTest::addColumn<qint64>("bytesRead");
+
+        QTest::newRow("within the limit") << QByteArray("a\n1234567890123456789\nb\n")
+                                          << QList<QByteArray>{"a", "", "b"} << qint64(24);
+        QTest::newRow("past the limit the file ends") << QByteArray("a\n12345678901234567890\nlost\n")
+                                                      << QList<QByteArray>{"a", ""} << qint64(2 + 20);
+    }
+    void lineScanLimit()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QByteArray>, expected);
+        QFETCH(qint64, bytesRead);
+
+        QBuffer buffer(&content);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        // Lines of at most 4 bytes kept; 20 bytes looked through for a line end.
+        BoundedLineReader reader(&buffer, 5, 4, 20);
+        QCOMPARE(reader.lineScanLimit(), qint64(20));
+        QList<QByteArray> lines;
+        QByteArray line;
+        while (reader.readLine(&line))
+            lines.append(line);
+        QCOMPARE(lines, expected);
+        QCOMPARE(reader.bytesRead(), bytesRead);
+        QCOMPARE(buffer.pos(), bytesRead);
+    }
+
     // Whatever the device holds, no more than the bound is ever taken from it.
     void endlessDevice_data()
     {
@@ -121,7 +157,7 @@ private slots:
         }
         QVERIFY(lines <= 124);
         QVERIFY(device.taken <= reader.maximumBytes());
-        QCOMPARE(reader.maximumBytes(), qint64(124) * 8193);
+        QCOMPARE(reader.maximumBytes(), qint64(124) * 8193 * BoundedLineReader::defaultScanFactor);
     }
 };
 

@@ -234,8 +234,69 @@ private slots:
     void replaceIfChangedFailsWhereNoFileCanBe()
     {
         QTemporaryDir dir;
-        QVERIFY(!FileHelper::replaceIfChanged(dir.filePath(QStringLiteral("missing/file")), "a"));
-        QVERIFY(!FileHelper::replaceIfChanged(dir.path(), "a"));
+        QString problem;
+        QVERIFY(!FileHelper::replaceIfChanged(dir.filePath(QStringLiteral("missing/file")), "a", &problem));
+        QVERIFY2(problem.startsWith(QStringLiteral("no temporary copy could be made in")), qPrintable(problem));
+        QVERIFY(!FileHelper::replaceIfChanged(dir.path(), "a", &problem));
+        QCOMPARE(problem, QStringLiteral("a folder or a link loop is in its place"));
+    }
+
+    // Whatever lies at the path, the open returns at once, and only a
+    // regular file is taken; the reason is told in the same words each time.
+    void openRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("regular file") << "file" << true << QString();
+        QTest::newRow("missing") << "missing" << false << "missing";
+        QTest::newRow("folder") << "folder" << false << "not a regular file: a folder";
+        QTest::newRow("pipe without a writer") << "fifo" << false << "not a regular file: a pipe";
+        QTest::newRow("device") << "device" << false << "not a regular file: a device";
+    }
+    void openRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opened);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("status"));
+        if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Result=0\r\n");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("status")));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/zero");
+        }
+        QFile file;
+        QString said = QStringLiteral("untouched");
+        QCOMPARE(FileHelper::openRegularFile(&file, path, &said), opened);
+        QCOMPARE(said, problem);
+        QCOMPARE(file.isOpen(), opened);
+        if (opened) {
+            // Bytes as they are: carriage returns are not dropped.
+            QCOMPARE(file.readAll(), QByteArray("Result=0\r\n"));
+            QVERIFY(!file.isWritable());
+        }
+    }
+
+    // A pipe in the file's place is replaced like any file, without waiting
+    // for a writer to compare its content.
+    void replaceIfChangedReplacesAPipe()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QString problem = QStringLiteral("untouched");
+        QVERIFY(FileHelper::replaceIfChanged(path, "a\nb", &problem));
+        QCOMPARE(problem, QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("a\nb"));
     }
 };
 

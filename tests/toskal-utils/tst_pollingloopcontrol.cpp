@@ -29,6 +29,33 @@ public:
     const int fd;
 };
 
+// A loop stuck where no stop reaches it (a system call that does not come
+// back), until the test lets it go.
+class StuckLoop : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StuckLoop(PollingLoopControl& control)
+        : control(control)
+    {
+    }
+
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+
+public slots:
+    void run()
+    {
+        PollingLoopScope scope(control);
+        ++started;
+        while (!release)
+            QThread::msleep(10);
+    }
+
+private:
+    PollingLoopControl& control;
+};
+
 // A loop as the watchers run it: asleep for far longer than any test lasts,
 // so only a stop can wake it, then a little work before it returns. With an
 // fd it sleeps until that is readable, on one that never is.
@@ -154,6 +181,28 @@ private slots:
         QCOMPARE(control.runningLoops(), 0);
         QCOMPARE(loop.done.load(), 2);
         QCOMPARE(loop.sawStop.load(), 2);
+    }
+
+    // The bounded stop gives up on a stuck loop, says so, and keeps it
+    // counted; new loops may start meanwhile, and once the stuck one returns
+    // a stop waits for nothing more.
+    void boundedStopGivesUpOnAStuckLoop()
+    {
+        PollingLoopControl control;
+        StuckLoop stuck(control);
+        control.start(&stuck, SLOT(run()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stuck.started.load(), 1, 30000);
+        QVERIFY(!control.stopAndWait(100));
+        QCOMPARE(control.runningLoops(), 1);
+        QVERIFY(!control.stopRequested());
+
+        SleepyLoop next(control);
+        control.start(&next, SLOT(run()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(next.asleep.load(), 1, 30000);
+        stuck.release = true;
+        QVERIFY(control.stopAndWait(30000));
+        QCOMPARE(next.done.load(), 1);
+        QCOMPARE(control.runningLoops(), 0);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -122,7 +124,14 @@ private slots:
             << QByteArray("1\n" + padded + "\n0") << UserValues{1, 5, false, 1, 0, defaultReals};
         QTest::newRow("longer line reads as 0") << QByteArray("1\n" + QByteArray(1025, '7') + "\n0\n3\n2")
                                                 << UserValues{1, 0, false, 3, 2, defaultReals};
-        // Past the bytes eleven such lines can hold, the file seems to end.
+        // Each line is bounded on its own: a damaged first line does not
+        // take the person's choices in the lines after it along.
+        QTest::newRow("20 KB first line, autostart off")
+            << QByteArray(QByteArray(20000, '9') + "\n4\n0\n2\n1") << UserValues{0, 4, false, 2, 1, defaultReals};
+        QTest::newRow("several damaged lines")
+            << QByteArray(QByteArray(300000, 'x') + "\n4\n" + QByteArray(5000, '\r') + "\n3\n2")
+            << UserValues{0, 4, false, 3, 2, defaultReals};
+        // A line that runs on past 1 MiB ends the file.
         QTest::newRow("line without end") << QByteArray("1\n4\n0\n2\n" + QByteArray(4 << 20, '7'))
                                           << UserValues{1, 4, false, 2, 0, defaultReals};
     }
@@ -229,16 +238,61 @@ private slots:
         QCOMPARE(reread.userReal1, 0.5);
     }
 
-    void unwritableLocationIsIgnored()
+    // Nothing is written, the value stays in memory, and the log says why.
+    void unwritableLocationIsLogged_data()
     {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing-folder/user.ini" << "no temporary copy could be made";
+        QTest::newRow("folder in its place") << "a-folder" << "a folder";
+    }
+    void unwritableLocationIsLogged()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a-folder")));
+        const QString path = dir.filePath(relativePath);
         GS gs;
-        settingsAt(gs, dir.filePath(QStringLiteral("missing-folder/user.ini")));
+        settingsAt(gs, path);
         LogCapture log;
         gs.cpuState = 1;
         gs.saveUserSettings();
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing-folder"))));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a-folder"))).isDir());
         QCOMPARE(gs.cpuState.load(), 1);
-        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(log.lines().size(), 1);
+        const QString line = log.lines().constFirst();
+        QVERIFY2(line.startsWith(QStringLiteral("Could not save the user settings to ") + path), qPrintable(line));
+        QVERIFY2(line.contains(reason), qPrintable(line));
+    }
+
+    // Whatever stands at the path in place of a file, the load neither waits
+    // nor reads it: the defaults stay, and the log says what is there.
+    void notAFileReadsAsMissing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("pipe without a writer") << "fifo" << "not a regular file: a pipe";
+        QTest::newRow("folder") << "folder" << "not a regular file: a folder";
+    }
+    void notAFileReadsAsMissing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("user.ini")));
+        GS gs;
+        settingsAt(gs, iniPath());
+        gs.autoStart = false;
+        LogCapture log;
+        gs.loadUserSettings();
+        QDir(dir.path()).rmdir(QStringLiteral("user.ini"));
+        QFile::remove(iniPath());
+        QCOMPARE(gs.autoStart, false);
+        QCOMPARE(log.lines().size(), 3);
+        QCOMPARE(log.lines().at(1), QStringLiteral("Could not read the user settings ") + iniPath() + " - " + said);
     }
 
     void saveReplacesFileAndKeepsPermissions()

@@ -42,6 +42,13 @@ public:
     // application object exists.
     static Session* instance();
 
+    // Whether a termination signal has reached this process since the
+    // session began to take them, even one whose request the event loop has
+    // not delivered yet: a signal sent to the whole process group reaches the
+    // program's children at the same moment, and their ends must not be
+    // taken for failures.
+    static bool terminationSignalled();
+
     ~Session() override;
 
     // Whether the handler slot of request is set. Always false while the

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -32,12 +33,16 @@ constexpr int signalCount = sizeof(terminationSignals) / sizeof(terminationSigna
 
 int signalPipe[2] = {-1, -1};
 struct sigaction previousActions[signalCount];
+// Set in signal context, read anywhere.
+std::atomic<bool> terminationSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // Runs in signal context: only async-signal-safe calls. The event loop picks
 // the byte up from the other end of the pipe.
 void onTerminationSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    terminationSignal.store(true);
     const char byte = static_cast<char>(signalNumber);
     const ssize_t written = ::write(signalPipe[1], &byte, 1);
     (void)written;
@@ -128,6 +133,11 @@ Session* Session::instance()
         sharedInstance = new Session(app);
     }
     return sharedInstance;
+}
+
+bool Session::terminationSignalled()
+{
+    return terminationSignal.load();
 }
 
 Session::Session(QObject* parent)
