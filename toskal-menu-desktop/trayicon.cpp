@@ -1,6 +1,7 @@
 #include "trayicon.h"
 
 #include "statusnotifieritemfactory.h"
+#include "xembedcheck.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,6 +13,9 @@ namespace
 {
 
 const QString itemRegister = QStringLiteral("org.kde.StatusNotifierWatcher");
+// How long an XEmbed tray may take to embed the icon before it counts as no
+// tray at all.
+constexpr int embedWaitMs = 3000;
 
 } // namespace
 
@@ -63,10 +67,13 @@ void TrayIcon::follow()
         return;
     }
     unpublish();
-    if (visible)
-        toolkitIcon()->show();
-    else if (ownIcon)
+    if (visible) {
+        if (!toolkitIcon()->isVisible())
+            ownIconShown.start();
+        ownIcon->show();
+    } else if (ownIcon) {
         ownIcon->hide();
+    }
 }
 
 QSystemTrayIcon* TrayIcon::toolkitIcon()
@@ -113,7 +120,10 @@ bool TrayIcon::isInTray() const
         return false;
     if (item)
         return true;
-    return ownIcon && ownIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!ownIcon || !ownIcon->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    // A tray that has not embedded the icon after a while never will.
+    return XEmbedCheck::isEmbedded(ownIcon) || !ownIconShown.hasExpired(embedWaitMs);
 }
 
 bool TrayIcon::showBalloon(const QString& title, const QString& text, int timeoutMs)

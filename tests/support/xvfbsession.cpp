@@ -221,11 +221,21 @@ bool XvfbSession::requestClose(quint32 window) const
     return sent;
 }
 
+QString XvfbSession::noSessionBus()
+{
+    // Without any address the bus library starts a bus of its own for the
+    // X display (through dbus-launch, where a desktop is installed), with
+    // the machine's services to activate: a notification service or a
+    // panel would come up by themselves. A bus that is not there keeps the
+    // desktop to what the test starts.
+    return QStringLiteral("unix:path=") + QDir::tempPath() + QStringLiteral("/no-session-bus");
+}
+
 QProcessEnvironment XvfbSession::environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("DISPLAY"), displayName);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    base.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noSessionBus());
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return base;
 }
@@ -234,7 +244,7 @@ void XvfbSession::useInThisProcess() const
 {
     qputenv("DISPLAY", displayName.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus().toLocal8Bit());
     qunsetenv("WAYLAND_DISPLAY");
 }
 

@@ -37,12 +37,13 @@ public:
     QString display() const { return displayName; }
     QString errorString() const { return error; }
 
-    // base with DISPLAY pointing here and the toolkit told to use X.
+    // base with DISPLAY pointing here, the toolkit told to use X, and no
+    // session bus (a test that wants one puts its own over this).
     QProcessEnvironment
     environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // Points this process at the display (before its application object is
-    // made): DISPLAY, the X platform plug-in, and no desktop session bus, so
-    // the toolkit uses the XEmbed tray of this display.
+    // made): DISPLAY, the X platform plug-in, and no session bus, so the
+    // toolkit uses the XEmbed tray of this display.
     void useInThisProcess() const;
 
     // Runs one of the X tools (xdotool, xwininfo, ...) on this display and
@@ -77,6 +78,8 @@ public:
     bool requestClose(quint32 window) const;
 
     static bool toolAvailable(const QString& program);
+    // A session bus address that leads nowhere.
+    static QString noSessionBus();
 
 private:
     bool startServer(QSize screen);

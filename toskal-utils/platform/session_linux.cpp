@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -71,6 +72,20 @@ Session* Session::instance()
         sharedInstance = new Session(app);
     }
     return sharedInstance;
+}
+
+void Session::askNeverToBeRestarted()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // The toolkit sets the hint back to its default before each save and
+    // sends it after the application's answer.
+    const auto never = [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    };
+    QObject::connect(app, &QGuiApplication::commitDataRequest, app, never, Qt::DirectConnection);
+    QObject::connect(app, &QGuiApplication::saveStateRequest, app, never, Qt::DirectConnection);
 }
 
 Session::Session(QObject* parent)
@@ -250,7 +265,7 @@ void Session::setRequestHandler(const QByteArray& name, RequestHandler handler)
 }
 
 bool Session::sendRequest(const QString& key, const QByteArray& name, const QByteArray& argument,
-                              QByteArray* reply, int timeoutMs)
+                          QByteArray* reply, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(reopenServerName(key));
