@@ -17,11 +17,12 @@ namespace
 {
 
 // The toolkit draws an XEmbed tray icon in a small top-level widget of its
-// own, one per shown icon, whose parent is the icon object.
+// own, one per shown icon, made only while a tray is there. It has no
+// parent; it carries the icon's tool tip.
 QWidget* iconWindow(const QSystemTrayIcon* icon)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("QSystemTrayIconSys") && widget->parent() == icon)
+        if (widget->inherits("QSystemTrayIconSys") && widget->toolTip() == icon->toolTip())
             return widget;
     }
     return nullptr;

@@ -7,7 +7,7 @@ class QSystemTrayIcon;
 // a tray that takes the selection but never embeds the icon (a panel
 // without a tray of that kind, a broken one) leaves the icon's window on the
 // root window, where nobody sees it. False where the icon has no window of
-// its own (not X11, or not shown).
+// its own (not X11, or not shown). Icons are told apart by their tool tips.
 namespace XEmbedCheck
 {
 

@@ -295,6 +295,32 @@ bool XvfbSession::startWindowManager()
     return false;
 }
 
+bool XvfbSession::startWindowManager(const QByteArray& program, const QList<QByteArray>& arguments,
+                                     const QProcessEnvironment& environment)
+{
+    if (!toolAvailable(QString::fromLocal8Bit(program))) {
+        error = QString::fromLocal8Bit(program) + QStringLiteral(" is not installed");
+        return false;
+    }
+    endChild(windowManagerPid);
+    windowManagerPid = spawnChild(program, arguments, environment);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (windowManagerPresent())
+            return true;
+        if (childHasEnded(windowManagerPid)) {
+            windowManagerPid = -1;
+            error = QString::fromLocal8Bit(program) + QStringLiteral(" ended at start");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    error = QString::fromLocal8Bit(program) + QStringLiteral(" did not take over the screen");
+    endChild(windowManagerPid);
+    return false;
+}
+
 bool XvfbSession::windowManagerPresent() const
 {
     // Only one client may redirect the root window's structure requests:

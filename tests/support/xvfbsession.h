@@ -59,6 +59,12 @@ public:
     // Starts a window manager (twm), which places new windows at once and
     // iconifies the windows that ask for it; true once it manages the screen.
     bool startWindowManager();
+    // Starts another window manager (a desktop's own: mutter, xfwm4,
+    // openbox) with environment, which leads to this display (environment()
+    // with a session bus put over it); true once it manages the
+    // screen. Ended with the session.
+    bool startWindowManager(const QByteArray& program, const QList<QByteArray>& arguments,
+                            const QProcessEnvironment& environment);
     // The state a window manager gave the window named name: "Normal",
     // "Iconic", or empty when the window is not managed.
     QString windowState(const QString& name) const;
