@@ -335,8 +335,12 @@ bool MainWindow::hasTray() const
 void MainWindow::waitForPanel(int remainingMs)
 {
     // The user may have asked for the window meanwhile.
-    if (!keptHidden || hasTray())
+    if (!keptHidden)
         return;
+    if (hasTray()) {
+        qDebug() << "Started hidden: the window stays in the tray";
+        return;
+    }
     if (remainingMs > 0) {
         QTimer::singleShot(panelPollMs, this,
                            [this, remainingMs] { waitForPanel(remainingMs - panelPollMs); });

@@ -35,6 +35,36 @@ QString xfconfDaemon()
     return found.hasNext() ? found.next() : QString();
 }
 
+// A panel with a tray only (status notifier items and XEmbed icons).
+const char xfcePanelSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+bool writeXfceSettings(const QString& channel, const char* text)
+{
+    const QString folder =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+    QFile settings(folder + QLatin1Char('/') + channel + QStringLiteral(".xml"));
+    return QDir().mkpath(folder) && settings.open(QIODevice::WriteOnly) && settings.write(text) > 0;
+}
+
 // The session manager's settings: a session of the window manager alone,
 // saved at logout, without the agents it would start besides.
 const char xfceSessionSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -101,6 +131,8 @@ private slots:
     void secondStartRestoresAMinimisedWindow_data();
     void secondStartRestoresAMinimisedWindow();
     void logoutLeavesNoToskalInTheSavedSession();
+    void panelAfterAHiddenStartTakesTheIcon();
+    void notificationReachesARealService();
 
 private:
     // A start by hand while the application runs: the running one is asked
@@ -190,13 +222,7 @@ void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()
     // Only the test's settings, and no login items of the machine.
     QTemporaryDir systemConfig;
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), systemConfig.path());
-    const QString settingsFolder =
-        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
-    QVERIFY(QDir().mkpath(settingsFolder));
-    QFile settings(settingsFolder + QStringLiteral("/xfce4-session.xml"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(xfceSessionSettings);
-    settings.close();
+    QVERIFY(writeXfceSettings(QStringLiteral("xfce4-session"), xfceSessionSettings));
 
     const Child settingsService{spawnChild(xfconfDaemon().toLocal8Bit(), {}, environment)};
     QVERIFY(settingsService.pid > 0);
@@ -242,6 +268,62 @@ void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()
     const QByteArray saved = savedSession();
     QVERIFY2(saved.contains("_RestartCommand="), saved.constData());
     QVERIFY2(!saved.contains("Toskal"), saved.constData());
+}
+
+void TestRealDesktops::panelAfterAHiddenStartTakesTheIcon()
+{
+    // A login: the login item starts before the panel.
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    QProcessEnvironment environment = desktopEnvironment(display, bus);
+    QTemporaryDir systemConfig;
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), systemConfig.path());
+    QVERIFY(writeXfceSettings(QStringLiteral("xfce4-panel"), xfcePanelSettings));
+    const Child settingsService{spawnChild(xfconfDaemon().toLocal8Bit(), {}, environment)};
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.xfce.Xfconf")), waitMs);
+
+    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    QVERIFY2(display.startWindowManager("xfwm4", {"--sm-client-disable", "--compositor=off"}, environment),
+             qPrintable(display.errorString()));
+    const Child panel{spawnChild("xfce4-panel", {"--disable-wm-check"}, environment)};
+    QVERIFY(panel.pid > 0);
+
+    // The icon is in the panel's tray, the window stays out of sight: no
+    // minimised window beside the icon.
+    QVERIFY2(app.waitForOutput("Started hidden: the window stays in the tray"), qPrintable(app.describe()));
+    QVERIFY2(app.output().contains("Publishing the tray icon as a status notifier item"),
+             qPrintable(app.describe()));
+    QVERIFY2(!app.output().contains("Started hidden without a tray"), qPrintable(app.describe()));
+    QCOMPARE(display.windowState(windowTitle), QString());
+}
+
+void TestRealDesktops::notificationReachesARealService()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    const Child service{spawnChild("dunst", {}, environment)};
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.freedesktop.Notifications")), waitMs);
+
+    // Without a calibration the engine reports -6: the service shows it.
+    ApplicationRun app(environment);
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("status -6 ("), qPrintable(app.describe()));
+    const auto shown = [&] {
+        QProcess history;
+        history.setProcessEnvironment(environment);
+        history.start(QStringLiteral("dunstctl"), {"history"});
+        history.waitForFinished(waitMs);
+        return history.readAllStandardOutput();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains("Toskal not calibrated. Please Calibrate!"), waitMs);
+    QVERIFY2(!app.output().contains("Notification not shown"), qPrintable(app.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestRealDesktops)
