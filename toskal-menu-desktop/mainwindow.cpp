@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "embeddedviewexposer.h"
 #include "enginestatus.h"
+#include "filedialogchoice.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
 #include "logrelay.h"
@@ -658,9 +659,9 @@ void MainWindow::onEngineOutputChanged()
 
 void MainWindow::saveDiagnostics()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
-                                     tr("Compressed archives (*.tar.gz)"));
+    const QString path = QFileDialog::getSaveFileName(
+        windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
+        tr("Compressed archives (*.tar.gz)"), nullptr, FileDialogChoice::options());
     if (path.isEmpty())
         return;
     const QString problem = saveDiagnosticsTo(path);

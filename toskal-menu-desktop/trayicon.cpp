@@ -8,6 +8,7 @@
 #include <QDBusServiceWatcher>
 #include <QDebug>
 #include <QMenu>
+#include <QTimer>
 
 namespace
 {
@@ -68,8 +69,10 @@ void TrayIcon::follow()
     }
     unpublish();
     if (visible) {
-        if (!toolkitIcon()->isVisible())
+        if (!toolkitIcon()->isVisible()) {
             ownIconShown.start();
+            QTimer::singleShot(embedWaitMs + 100, this, &TrayIcon::reportUnembedded);
+        }
         ownIcon->show();
     } else if (ownIcon) {
         ownIcon->hide();
@@ -124,6 +127,13 @@ bool TrayIcon::isInTray() const
         return false;
     // A tray that has not embedded the icon after a while never will.
     return XEmbedCheck::isEmbedded(ownIcon) || !ownIconShown.hasExpired(embedWaitMs);
+}
+
+void TrayIcon::reportUnembedded()
+{
+    if (visible && !item && ownIcon && ownIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable() &&
+        !XEmbedCheck::isEmbedded(ownIcon))
+        qDebug() << "The tray has not taken the icon: counted as no tray";
 }
 
 bool TrayIcon::showBalloon(const QString& title, const QString& text, int timeoutMs)

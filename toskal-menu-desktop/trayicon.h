@@ -49,6 +49,8 @@ signals:
 private slots:
     void onItemActivated();
     void onItemSecondaryActivated();
+    // Says so in the log when an XEmbed tray left the icon unembedded.
+    void reportUnembedded();
 
 private:
     void follow();

@@ -110,6 +110,41 @@ bool XvfbSession::startTray()
     return false;
 }
 
+bool XvfbSession::startSilentTray()
+{
+    auto* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        error = QStringLiteral("cannot connect to %1").arg(displayName);
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t owner = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    static const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_set_selection_owner(connection, owner, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    xcb_flush(connection);
+    silentTray = connection;
+    // Nothing more: requests to dock are never read, let alone answered.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (trayManagerPresent())
+            return true;
+        QThread::msleep(50);
+    }
+    error = QStringLiteral("the tray selection was not taken");
+    return false;
+}
+
 bool XvfbSession::trayManagerPresent() const
 {
     xcb_connection_t* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
@@ -361,6 +396,10 @@ QString XvfbSession::windowState(const QString& name) const
 
 void XvfbSession::stop()
 {
+    if (silentTray) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(silentTray));
+        silentTray = nullptr;
+    }
     endChild(windowManagerPid);
     endChild(trayPid);
     endChild(xvfbPid);

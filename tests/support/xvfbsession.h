@@ -56,6 +56,10 @@ public:
     // after the programs of the session); true once it owns the tray.
     bool startTray();
 
+    // Takes the tray selection of screen 0 as a tray that never embeds an
+    // icon does (a panel with a broken tray); held until the session stops.
+    bool startSilentTray();
+
     // Starts a window manager (twm), which places new windows at once and
     // iconifies the windows that ask for it; true once it manages the screen.
     bool startWindowManager();
@@ -95,6 +99,8 @@ private:
     pid_t xvfbPid = -1;
     pid_t trayPid = -1;
     pid_t windowManagerPid = -1;
+    // The connection that owns the tray selection for startSilentTray().
+    void* silentTray = nullptr;
     bool trayReady = false;
     QString displayName;
     QString error;
