@@ -157,8 +157,10 @@ void TestRealDesktops::startAgainByHand(const XvfbSession& display, const QProce
     for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
         ended = second.waitForEnd(3000);
         if (!ended)
-            display.runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Error$",
-                                                        "windowfocus", "--sync", "%1", "key", "Return"});
+            display.runTool(QStringLiteral("xdotool"),
+                            {"search", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync", "%1",
+                             "key", "Return"},
+                            5000);
     }
     QVERIFY2(ended, qPrintable(second.describe()));
     QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
