@@ -339,6 +339,9 @@ bool XvfbSession::startWindowManager(const QByteArray& program, const QList<QByt
     }
     endChild(windowManagerPid);
     windowManagerPid = spawnChild(program, arguments, environment);
+    // On a loaded machine a window manager now and then ends at once (xfwm4
+    // did, once in a few runs): it is given a second start.
+    bool restarted = false;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < startTimeoutMs) {
@@ -346,8 +349,12 @@ bool XvfbSession::startWindowManager(const QByteArray& program, const QList<QByt
             return true;
         if (childHasEnded(windowManagerPid)) {
             windowManagerPid = -1;
-            error = QString::fromLocal8Bit(program) + QStringLiteral(" ended at start");
-            return false;
+            if (restarted) {
+                error = QString::fromLocal8Bit(program) + QStringLiteral(" ended at start");
+                return false;
+            }
+            restarted = true;
+            windowManagerPid = spawnChild(program, arguments, environment);
         }
         QThread::msleep(50);
     }

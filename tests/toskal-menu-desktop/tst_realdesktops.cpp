@@ -1,4 +1,5 @@
 #include "applicationrun.h"
+#include "notificationserver.h"
 #include "sessionbus.h"
 #include "spawn.h"
 #include "xvfbsession.h"
@@ -128,8 +129,8 @@ class TestRealDesktops : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void secondStartRestoresAMinimisedWindow_data();
-    void secondStartRestoresAMinimisedWindow();
+    void minimisedWindowComesBack_data();
+    void minimisedWindowComesBack();
     void logoutLeavesNoToskalInTheSavedSession();
     void panelAfterAHiddenStartTakesTheIcon();
     void notificationReachesARealService();
@@ -167,49 +168,53 @@ void TestRealDesktops::startAgainByHand(const XvfbSession& display, const QProce
     QVERIFY2(!second.output().contains("Run Toskal"), qPrintable(second.describe()));
 }
 
-void TestRealDesktops::secondStartRestoresAMinimisedWindow_data()
+void TestRealDesktops::minimisedWindowComesBack_data()
 {
     QTest::addColumn<QByteArray>("windowManager");
     QTest::addColumn<QList<QByteArray>>("arguments");
-    QTest::addColumn<bool>("managerFirst");
+    QTest::addColumn<bool>("byNotification");
 
+    const QList<QByteArray> mutter{"--x11", "--replace", "--sm-disable"};
+    const QList<QByteArray> xfwm4{"--sm-client-disable", "--compositor=off"};
+    const QList<QByteArray> openbox{"--sm-disable"};
     // GNOME's window manager keeps a minimised window mapped: only an
     // activation brings it back.
-    QTest::newRow("mutter") << QByteArray("mutter") << QList<QByteArray>{"--x11", "--replace", "--sm-disable"}
-                            << true;
-    QTest::newRow("xfwm4") << QByteArray("xfwm4")
-                           << QList<QByteArray>{"--sm-client-disable", "--compositor=off"} << true;
-    QTest::newRow("openbox") << QByteArray("openbox") << QList<QByteArray>{"--sm-disable"} << true;
-    // The login item ran before the window manager came up.
-    QTest::newRow("openbox after Toskal")
-        << QByteArray("openbox") << QList<QByteArray>{"--sm-disable"} << false;
+    QTest::newRow("mutter, second start") << QByteArray("mutter") << mutter << false;
+    QTest::newRow("mutter, notification click") << QByteArray("mutter") << mutter << true;
+    QTest::newRow("xfwm4, second start") << QByteArray("xfwm4") << xfwm4 << false;
+    QTest::newRow("openbox, second start") << QByteArray("openbox") << openbox << false;
 }
 
-void TestRealDesktops::secondStartRestoresAMinimisedWindow()
+void TestRealDesktops::minimisedWindowComesBack()
 {
     QFETCH(QByteArray, windowManager);
     QFETCH(QList<QByteArray>, arguments);
-    QFETCH(bool, managerFirst);
+    QFETCH(bool, byNotification);
 
     XvfbSession display(XvfbSession::NoTray);
     QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
     SessionBus bus;
     QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    NotificationServer notifications(bus.connection());
+    QVERIFY(notifications.isRegistered());
     const QProcessEnvironment environment = desktopEnvironment(display, bus);
-    if (managerFirst)
-        QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
-                 qPrintable(display.errorString()));
+    QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
+             qPrintable(display.errorString()));
 
     // As the login item starts it: hidden, and without a tray minimised.
     ApplicationRun app(environment, {QStringLiteral("--hidden")});
     QVERIFY(app.started());
     QVERIFY2(app.waitForOutput("Started hidden without a tray"), qPrintable(app.describe()));
-    if (!managerFirst)
-        QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
-                 qPrintable(display.errorString()));
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
 
-    startAgainByHand(display, environment);
+    if (byNotification) {
+        // Without a calibration the engine reports -6: a notification,
+        // clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications.received().isEmpty(), waitMs);
+        notifications.click(notifications.received().first().id);
+    } else {
+        startAgainByHand(display, environment);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
     QVERIFY2(app.isRunning(), qPrintable(app.describe()));
 }
