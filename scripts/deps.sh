@@ -17,20 +17,41 @@ TOSKAL_PACKAGES=(
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
 )
 
+# The desktops' own programs that the suites run the application on (window
+# managers, session manager, panel, notification service), and dbus-x11,
+# which every desktop machine has: with it a program without a session bus
+# starts one of its own, and the suites must not be reached by it. Without
+# their recommendations: those are whole desktops.
+TOSKAL_DESKTOP_PACKAGES=(
+    mutter xfwm4 openbox xfce4-session xfce4-panel dunst dbus-x11
+)
+
 toskal_install_deps() {
     local missing=()
     local pkg
+    local desktop_missing=()
     for pkg in "${TOSKAL_PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi
     done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
+    for pkg in "${TOSKAL_DESKTOP_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            desktop_missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ] || [ ${#desktop_missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]} ${desktop_missing[*]}"
         local sudo=""
         [ "$(id -u)" -ne 0 ] && sudo="sudo"
         $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+        if [ ${#missing[@]} -gt 0 ]; then
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+        fi
+        if [ ${#desktop_missing[@]} -gt 0 ]; then
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+                "${desktop_missing[@]}" >/dev/null
+        fi
     fi
     # The configuration reader is tested under a locale whose decimal
     # separator is a comma; the translations under German and French ones.

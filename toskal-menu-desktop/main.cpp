@@ -1,6 +1,7 @@
 #include "afterfirstframe.h"
 #include "alreadyrunningmessage.h"
 #include "diagnostics.h"
+#include "displayloss.h"
 #include "dockhandlers.h"
 #include "filehelper.h"
 #include "fontwarmup.h"
@@ -54,24 +55,6 @@ QString startedPath(const char* argv0)
     }
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return running.isEmpty() ? path : running;
-}
-
-// Set while the event loop runs.
-std::atomic<bool> eventLoopRunning{false};
-
-// The toolkit ends the process with exit() when it loses the connection to
-// the display (the X server or the Wayland compositor went away, as at the
-// end of a session that ends its programs that way): the event loop never
-// returns then. The same orderly exit as the Exit menu runs on the way out.
-void exitInOrderOnDisplayLoss()
-{
-    if (!eventLoopRunning.exchange(false) || !QCoreApplication::instance() ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
-    if (MainWindow* window = mainWindow.load()) {
-        qDebug() << "The connection to the display is lost";
-        window->exitApp();
-    }
 }
 
 // Whether the login item started the program: it is to start hidden.
@@ -193,6 +176,9 @@ int main(int argc, char** argv)
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
     QApplication app(argc, argv);
+    // The login item starts the program; a session manager that restarted
+    // it as well would start one more at every login.
+    platform::Session::askNeverToBeRestarted();
     // Under way while the settings, the guard and the scene's types load.
     const FontWarmUp fontWarmUp;
     // Without OpenGL (a virtual machine, a remote session) the scene is drawn
@@ -294,10 +280,9 @@ int main(int argc, char** argv)
         SdkHelper* engine = SdkHelper::instance(nullptr);
         AfterFirstFrame::run(mainWindow.load(), engineStartLimitMs, [engine] { engine->startToskal(); });
 
-        eventLoopRunning = true;
-        std::atexit(exitInOrderOnDisplayLoss);
+        DisplayLoss::arm();
         result = QApplication::exec();
-        eventLoopRunning = false;
+        DisplayLoss::disarm();
 
         // The controller lives as long as the process, and so does what it
         // owns (the engine keeps running after the application ends). Its

@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "embeddedviewexposer.h"
 #include "enginestatus.h"
+#include "filedialogchoice.h"
 #include "globalsettings.h"
 #include "linuxtrayiconmanager.h"
 #include "logrelay.h"
@@ -14,6 +15,7 @@
 #include "sdkhelper.h"
 #include "statuslistener.h"
 #include "trayicon.h"
+#include "windowactivation.h"
 #include "workerthread.h"
 
 #include <QAction>
@@ -30,6 +32,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -43,6 +46,12 @@ namespace
 // The processor-mode programs asked for during construction start after the
 // window's first frame, or after this long if it shows no frame before.
 constexpr int programStartLimitMs = 2000;
+
+// At login the panel often comes up after the programs of the session: a
+// hidden start looks for a tray this long before it minimises the window
+// for want of one.
+constexpr int panelWaitMs = 5000;
+constexpr int panelPollMs = 250;
 
 bool isWindows8OrLater()
 {
@@ -86,6 +95,12 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     if (!isUnity) {
         trayIconMenu = new QMenu();
+        // Some trays open the menu on a plain click and offer no other way
+        // to the window.
+        auto* trayOpenAction = new QAction(tr("Open Toskal"), this);
+        connect(trayOpenAction, SIGNAL(triggered()), this, SLOT(showWindow()));
+        trayIconMenu->addAction(trayOpenAction);
+        trayIconMenu->addSeparator();
         trayRestartEngineAct = new QAction(tr("Restart Engine"), this);
         connect(trayRestartEngineAct, SIGNAL(triggered()), this, SLOT(restartEngine()));
         trayIconMenu->addAction(trayRestartEngineAct);
@@ -155,6 +170,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     windowWidget->setFixedSize(windowWidget->size());
 
     connect(windowWidget, SIGNAL(closeWindow(QCloseEvent*)), this, SLOT(onClosing()));
+    connect(windowWidget, SIGNAL(shownStateChanged()), this, SLOT(onWindowShownStateChanged()));
 
     if (settings->pointerMode != 0) {
         qDebug() << "Multi pointer mode ";
@@ -169,11 +185,8 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     connect(ResolutionChangeNotifier::instance(), SIGNAL(resolutionChanged(int, int)), this,
             SLOT(onResolutionChanged(int, int)));
     isWindowVisible = !startHidden;
-    if (startHidden && !hasTray()) {
-        // Without a tray the window must stay within reach: minimised.
-        qDebug() << "Started hidden without a tray: the window starts minimised";
-        windowWidget->showMinimized();
-    }
+    if (startHidden)
+        waitForPanel(panelWaitMs);
 
     connect(StatusListener::instance(), SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
     connect(sdkHelper, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
@@ -260,6 +273,16 @@ void MainWindow::exitApp()
     QCoreApplication::quit();
 }
 
+void MainWindow::endForLostDisplay()
+{
+    // Any thread, with the display gone: nothing here may touch a window.
+    qDebug() << "The connection to the display is lost";
+    isQuitting = true;
+    programStarter->start(QStringLiteral("EnableCpuIdleMode.exe"));
+    programStarter->waitForStarts();
+    qDebug() << "Quit Toskal clicked";
+}
+
 void MainWindow::onStatusChanged(int id)
 {
     qDebug() << "status" << id;
@@ -267,15 +290,18 @@ void MainWindow::onStatusChanged(int id)
         showMessage(tr("Toskal not calibrated. Please Calibrate!"));
     if (QQuickItem* root = rootObject())
         root->setProperty("status", id);
+    // Brought up, not to the front: a report of the engine takes no focus.
     if (!keptHidden)
-        showWindow();
+        show();
     sdkHelper->resetLastAction();
     emit statusShown(id);
 }
 
 void MainWindow::onTrayIconClicked(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::Trigger)
+    // A middle click (a status notifier item's secondary activation) opens
+    // the window too: some trays offer no plain click.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick)
         showWindow();
 }
 
@@ -311,10 +337,43 @@ bool MainWindow::hasTray() const
     return !isUnity && trayIcon && trayIcon->isInTray();
 }
 
+void MainWindow::waitForPanel(int remainingMs)
+{
+    // The user may have asked for the window meanwhile.
+    if (!keptHidden)
+        return;
+    if (hasTray()) {
+        qDebug() << "Started hidden: the window stays in the tray";
+        return;
+    }
+    if (remainingMs > 0) {
+        QTimer::singleShot(panelPollMs, this,
+                           [this, remainingMs] { waitForPanel(remainingMs - panelPollMs); });
+        return;
+    }
+    // Without a tray the window must stay within reach: minimised.
+    qDebug() << "Started hidden without a tray: the window starts minimised";
+    windowWidget->showMinimized();
+}
+
+void MainWindow::onWindowShownStateChanged()
+{
+    // The desktop changes the window too (the task bar restores or minimises
+    // it): what the user sees decides.
+    const bool seen = windowWidget->isVisible() && !windowWidget->isMinimized();
+    isWindowVisible = seen;
+    if (seen)
+        keptHidden = false;
+}
+
 void MainWindow::showWindow()
 {
     keptHidden = false;
     show();
+    // The user asked for the window: it comes to the front. A minimised
+    // window stays mapped under some window managers, which take it out of
+    // the minimised state only when it is activated.
+    WindowActivation::bringToFront(windowWidget);
 }
 
 void MainWindow::hideWindow()
@@ -327,7 +386,7 @@ void MainWindow::show()
     isWindowVisible = true;
     // A window minimised for want of a tray comes back the same way.
     if (windowWidget->isMinimized())
-        windowWidget->showNormal();
+        windowWidget->setWindowState(windowWidget->windowState() & ~Qt::WindowMinimized);
     windowWidget->show();
 }
 
@@ -459,8 +518,8 @@ void MainWindow::onResolutionChanged(int, int)
 {
     if (isWindowVisible) {
         // Brings the window back on the changed desktop.
-        hideWindow();
-        showWindow();
+        hide();
+        show();
     }
     if (QQuickItem* root = rootObject())
         QMetaObject::invokeMethod(root, "checkAspectRatio");
@@ -607,9 +666,9 @@ void MainWindow::onEngineOutputChanged()
 void MainWindow::saveDiagnostics()
 {
     // The dialog asks before it replaces a file.
-    const QString path =
-        QFileDialog::getSaveFileName(windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
-                                     tr("Compressed archives (*.tar.gz)"));
+    const QString path = QFileDialog::getSaveFileName(
+        windowWidget, tr("Save Diagnostics"), Diagnostics::defaultPath(),
+        tr("Compressed archives (*.tar.gz)"), nullptr, FileDialogChoice::options());
     if (path.isEmpty())
         return;
     saveDiagnosticsTo(path, AtomicFileWriter::Existing::Replace, [this, path](const QString& problem) {

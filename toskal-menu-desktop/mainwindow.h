@@ -41,6 +41,10 @@ public:
     // thread.
     void appendText(QString text);
 
+    // The orderly exit's steps that need no display, for a process that
+    // ends because its display is gone; may run on any thread.
+    void endForLostDisplay();
+
     void setCpuState();
     void disableProcessorIdleMode();
     void enableProcessorIdleMode();
@@ -94,12 +98,17 @@ private slots:
     void wasteCpu(int entry);
     void onEngineFailureChanged();
     void onEngineOutputChanged();
+    // Follows what the window system did with the window.
+    void onWindowShownStateChanged();
 
 private:
     void createActions();
     void createMenus();
     // Whether a tray shows the icon now, so a hidden window can be found again.
     bool hasTray() const;
+    // A hidden start without a tray yet: minimises the window unless a tray
+    // turns up within remainingMs.
+    void waitForPanel(int remainingMs);
 
     bool isUnity = false;
     bool isSinglePointerMode = false;
@@ -111,7 +120,7 @@ private:
     bool isCalibrationPaused = false;
     bool autoStartEnabled = false;
     bool backgroundMessageShown = false;
-    bool isQuitting = false;
+    std::atomic<bool> isQuitting{false};
     bool isWindowVisible = false;
     // Set by a hidden start until the user first asks for the window: the
     // engine's status reports do not bring it up before.

@@ -16,9 +16,14 @@ public:
 
 signals:
     void closeWindow(QCloseEvent* ev);
+    // Shown, hidden, minimised or restored, whoever did it.
+    void shownStateChanged();
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
+    void changeEvent(QEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
+    void hideEvent(QHideEvent* ev) override;
 };
 
 #endif // MYWIDGET_H

@@ -1,17 +1,22 @@
 #include "trayicon.h"
 
 #include "statusnotifieritemfactory.h"
+#include "xembedcheck.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDebug>
 #include <QMenu>
+#include <QTimer>
 
 namespace
 {
 
 const QString itemRegister = QStringLiteral("org.kde.StatusNotifierWatcher");
+// How long an XEmbed tray may take to embed the icon before it counts as no
+// tray at all.
+constexpr int embedWaitMs = 3000;
 
 } // namespace
 
@@ -63,10 +68,15 @@ void TrayIcon::follow()
         return;
     }
     unpublish();
-    if (visible)
-        toolkitIcon()->show();
-    else if (ownIcon)
+    if (visible) {
+        if (!toolkitIcon()->isVisible()) {
+            ownIconShown.start();
+            QTimer::singleShot(embedWaitMs + 100, this, &TrayIcon::reportUnembedded);
+        }
+        ownIcon->show();
+    } else if (ownIcon) {
         ownIcon->hide();
+    }
 }
 
 QSystemTrayIcon* TrayIcon::toolkitIcon()
@@ -113,7 +123,17 @@ bool TrayIcon::isInTray() const
         return false;
     if (item)
         return true;
-    return ownIcon && ownIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!ownIcon || !ownIcon->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    // A tray that has not embedded the icon after a while never will.
+    return XEmbedCheck::isEmbedded(ownIcon) || !ownIconShown.hasExpired(embedWaitMs);
+}
+
+void TrayIcon::reportUnembedded()
+{
+    if (visible && !item && ownIcon && ownIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable() &&
+        !XEmbedCheck::isEmbedded(ownIcon))
+        qDebug() << "The tray has not taken the icon: counted as no tray";
 }
 
 bool TrayIcon::showBalloon(const QString& title, const QString& text, int timeoutMs)

@@ -1,6 +1,7 @@
 #ifndef TRAYICON_H
 #define TRAYICON_H
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -34,7 +35,8 @@ public:
     bool isVisible() const { return visible; }
     QMenu* contextMenu() const { return menu; }
 
-    // Whether a tray shows the icon at this moment.
+    // Whether a tray shows the icon at this moment (an XEmbed tray that
+    // leaves it unembedded for a few seconds does not).
     bool isInTray() const;
     // A balloon beside the icon, where the tray has its own (XEmbed); false
     // when there is none to show it in.
@@ -47,6 +49,8 @@ signals:
 private slots:
     void onItemActivated();
     void onItemSecondaryActivated();
+    // Says so in the log when an XEmbed tray left the icon unembedded.
+    void reportUnembedded();
 
 private:
     void follow();
@@ -61,6 +65,8 @@ private:
     bool visible = false;
     QDBusServiceWatcher* registerWatcher = nullptr;
     QSystemTrayIcon* ownIcon = nullptr;
+    // Since the toolkit's icon was last shown.
+    QElapsedTimer ownIconShown;
     // The status notifier item, from its module.
     std::unique_ptr<QObject> item;
 };

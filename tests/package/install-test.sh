@@ -144,7 +144,10 @@ mkdir -p "$work/home/Documents/Toskal" "$work/run" "$work/tmp"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM QT_QUICK_BACKEND WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM QT_QUICK_BACKEND WAYLAND_DISPLAY
+# No session bus: one started for the display would activate whatever
+# desktop services the machine has installed.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "Xvfb" test -s "$work/display"

@@ -110,6 +110,41 @@ bool XvfbSession::startTray()
     return false;
 }
 
+bool XvfbSession::startSilentTray()
+{
+    auto* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        error = QStringLiteral("cannot connect to %1").arg(displayName);
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t owner = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    static const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_set_selection_owner(connection, owner, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    xcb_flush(connection);
+    silentTray = connection;
+    // Nothing more: requests to dock are never read, let alone answered.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (trayManagerPresent())
+            return true;
+        QThread::msleep(50);
+    }
+    error = QStringLiteral("the tray selection was not taken");
+    return false;
+}
+
 bool XvfbSession::trayManagerPresent() const
 {
     xcb_connection_t* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
@@ -221,11 +256,21 @@ bool XvfbSession::requestClose(quint32 window) const
     return sent;
 }
 
+QString XvfbSession::noSessionBus()
+{
+    // Without any address the bus library starts a bus of its own for the
+    // X display (through dbus-launch, where a desktop is installed), with
+    // the machine's services to activate: a notification service or a
+    // panel would come up by themselves. A bus that is not there keeps the
+    // desktop to what the test starts.
+    return QStringLiteral("unix:path=") + QDir::tempPath() + QStringLiteral("/no-session-bus");
+}
+
 QProcessEnvironment XvfbSession::environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("DISPLAY"), displayName);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    base.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), noSessionBus());
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return base;
 }
@@ -234,7 +279,7 @@ void XvfbSession::useInThisProcess() const
 {
     qputenv("DISPLAY", displayName.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus().toLocal8Bit());
     qunsetenv("WAYLAND_DISPLAY");
 }
 
@@ -285,6 +330,39 @@ bool XvfbSession::startWindowManager()
     return false;
 }
 
+bool XvfbSession::startWindowManager(const QByteArray& program, const QList<QByteArray>& arguments,
+                                     const QProcessEnvironment& environment)
+{
+    if (!toolAvailable(QString::fromLocal8Bit(program))) {
+        error = QString::fromLocal8Bit(program) + QStringLiteral(" is not installed");
+        return false;
+    }
+    endChild(windowManagerPid);
+    windowManagerPid = spawnChild(program, arguments, environment);
+    // On a loaded machine a window manager now and then ends at once (xfwm4
+    // did, once in a few runs): it is given a second start.
+    bool restarted = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < startTimeoutMs) {
+        if (windowManagerPresent())
+            return true;
+        if (childHasEnded(windowManagerPid)) {
+            windowManagerPid = -1;
+            if (restarted) {
+                error = QString::fromLocal8Bit(program) + QStringLiteral(" ended at start");
+                return false;
+            }
+            restarted = true;
+            windowManagerPid = spawnChild(program, arguments, environment);
+        }
+        QThread::msleep(50);
+    }
+    error = QString::fromLocal8Bit(program) + QStringLiteral(" did not take over the screen");
+    endChild(windowManagerPid);
+    return false;
+}
+
 bool XvfbSession::windowManagerPresent() const
 {
     // Only one client may redirect the root window's structure requests:
@@ -325,6 +403,10 @@ QString XvfbSession::windowState(const QString& name) const
 
 void XvfbSession::stop()
 {
+    if (silentTray) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(silentTray));
+        silentTray = nullptr;
+    }
     endChild(windowManagerPid);
     endChild(trayPid);
     endChild(xvfbPid);

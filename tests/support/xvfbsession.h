@@ -37,12 +37,13 @@ public:
     QString display() const { return displayName; }
     QString errorString() const { return error; }
 
-    // base with DISPLAY pointing here and the toolkit told to use X.
+    // base with DISPLAY pointing here, the toolkit told to use X, and no
+    // session bus (a test that wants one puts its own over this).
     QProcessEnvironment
     environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // Points this process at the display (before its application object is
-    // made): DISPLAY, the X platform plug-in, and no desktop session bus, so
-    // the toolkit uses the XEmbed tray of this display.
+    // made): DISPLAY, the X platform plug-in, and no session bus, so the
+    // toolkit uses the XEmbed tray of this display.
     void useInThisProcess() const;
 
     // Runs one of the X tools (xdotool, xwininfo, ...) on this display and
@@ -55,9 +56,19 @@ public:
     // after the programs of the session); true once it owns the tray.
     bool startTray();
 
+    // Takes the tray selection of screen 0 as a tray that never embeds an
+    // icon does (a panel with a broken tray); held until the session stops.
+    bool startSilentTray();
+
     // Starts a window manager (twm), which places new windows at once and
     // iconifies the windows that ask for it; true once it manages the screen.
     bool startWindowManager();
+    // Starts another window manager (a desktop's own: mutter, xfwm4,
+    // openbox) with environment, which leads to this display (environment()
+    // with a session bus put over it); true once it manages the
+    // screen. Ended with the session.
+    bool startWindowManager(const QByteArray& program, const QList<QByteArray>& arguments,
+                            const QProcessEnvironment& environment);
     // The state a window manager gave the window named name: "Normal",
     // "Iconic", or empty when the window is not managed.
     QString windowState(const QString& name) const;
@@ -77,6 +88,8 @@ public:
     bool requestClose(quint32 window) const;
 
     static bool toolAvailable(const QString& program);
+    // A session bus address that leads nowhere.
+    static QString noSessionBus();
 
 private:
     bool startServer(QSize screen);
@@ -86,6 +99,8 @@ private:
     pid_t xvfbPid = -1;
     pid_t trayPid = -1;
     pid_t windowManagerPid = -1;
+    // The connection that owns the tray selection for startSilentTray().
+    void* silentTray = nullptr;
     bool trayReady = false;
     QString displayName;
     QString error;

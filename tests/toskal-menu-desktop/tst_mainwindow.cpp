@@ -100,6 +100,9 @@ private slots:
     void statusShowsAHiddenWindow();
     void onlyAPlainTrayClickShowsTheWindow_data();
     void onlyAPlainTrayClickShowsTheWindow();
+    void trayMenuOpensTheWindow();
+    void desktopRestoreEndsTheHiddenStart_data();
+    void desktopRestoreEndsTheHiddenStart();
     void resolutionChangeKeepsTheWindowState();
     void processorModesToggle_data();
     void processorModesToggle();
@@ -118,7 +121,8 @@ private:
         TrayIcon* tray() const { return view->findChild<TrayIcon*>(); }
     };
 
-    Controller create(int inputMode = 0, int pointerMode = 1, int cpuState = 0, bool autoStart = false);
+    Controller create(int inputMode = 0, int pointerMode = 1, int cpuState = 0, bool autoStart = false,
+                      bool startHidden = false);
     // Notifications shown while action runs, in order. A closing notification
     // of the test's own marks the end, so none that action raised is missed.
     QStringList notificationsDuring(const std::function<void()>& action);
@@ -204,7 +208,7 @@ void TestMainWindow::cleanup()
 }
 
 TestMainWindow::Controller TestMainWindow::create(int inputMode, int pointerMode, int cpuState,
-                                                  bool autoStart)
+                                                  bool autoStart, bool startHidden)
 {
     GS* settings = GS::instance();
     settings->inputMode = inputMode;
@@ -216,7 +220,7 @@ TestMainWindow::Controller TestMainWindow::create(int inputMode, int pointerMode
     const QWidgetList before = QApplication::topLevelWidgets();
     Controller controller;
     controller.view =
-        new MainWindow(QStringLiteral("Open"), QStringLiteral("Exit"), QStringLiteral("1.4.59"));
+        new MainWindow(QStringLiteral("Open"), QStringLiteral("Exit"), QStringLiteral("1.4.59"), startHidden);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!before.contains(widget) && qobject_cast<MyWidget*>(widget))
             controller.window = static_cast<MyWidget*>(widget);
@@ -703,7 +707,9 @@ void TestMainWindow::onlyAPlainTrayClickShowsTheWindow_data()
     QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << true;
     QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << false;
     QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << false;
-    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+    // A status notifier item's secondary activation; some trays offer no
+    // plain click.
+    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << true;
     QTest::newRow("unknown") << int(QSystemTrayIcon::Unknown) << false;
 }
 
@@ -730,7 +736,76 @@ void TestMainWindow::onlyAPlainTrayClickShowsTheWindow()
     QStringList entries;
     for (QAction* action : tray->contextMenu()->actions())
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(entries, (QStringList{"Restart Engine", "Save Diagnostics...", "-", "Exit"}));
+    QCOMPARE(entries,
+             (QStringList{"Open Toskal", "-", "Restart Engine", "Save Diagnostics...", "-", "Exit"}));
+}
+
+void TestMainWindow::trayMenuOpensTheWindow()
+{
+    // Started hidden by the login item, then opened from the tray menu.
+    const Controller controller = create(0, 1, 0, false, true);
+    TrayIcon* tray = controller.tray();
+    QVERIFY(tray && tray->contextMenu());
+    QVERIFY(!controller.window->isVisible());
+
+    QAction* open = tray->contextMenu()->actions().first();
+    QCOMPARE(open->text(), QStringLiteral("Open Toskal"));
+    open->trigger();
+    QVERIFY(controller.window->isVisible());
+    QVERIFY(!controller.window->isMinimized());
+
+    // Minimised meanwhile, it comes back the same way.
+    controller.window->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.window->isMinimized(), waitMs);
+    open->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.window->isMinimized(), waitMs);
+    QVERIFY(controller.window->isVisible());
+}
+
+void TestMainWindow::desktopRestoreEndsTheHiddenStart_data()
+{
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::newRow("tray") << QByteArray("XFCE");
+    QTest::newRow("no tray") << QByteArray("Unity");
+}
+
+void TestMainWindow::desktopRestoreEndsTheHiddenStart()
+{
+    QFETCH(QByteArray, desktop);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    const bool withTray = desktop != "Unity";
+
+    // A hidden start: without a tray the window ends up minimised once no
+    // panel has turned up.
+    const Controller controller = create(0, 1, 0, false, true);
+    if (withTray)
+        QVERIFY(!controller.window->isVisible());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(controller.window->isMinimized(), waitMs);
+    QVERIFY(logCapture->contains(QStringLiteral("Started hidden without a tray")) != withTray);
+    QVERIFY(QMetaObject::invokeMethod(StatusListener::instance(), "statusChanged", Q_ARG(int, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.root()->property("status").toInt(), 0, waitMs);
+    QVERIFY(!controller.window->isVisible() || controller.window->isMinimized());
+
+    // The desktop restores the window (its task bar), not the controller.
+    controller.window->setWindowState(Qt::WindowNoState);
+    controller.window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.window->isVisible() && !controller.window->isMinimized(), waitMs);
+
+    // The hidden start is over: after a close, the engine's next report
+    // brings the window up as after any other start.
+    controller.view->onClosing();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.window->isVisible() || controller.window->isMinimized(), waitMs);
+    QVERIFY(QMetaObject::invokeMethod(StatusListener::instance(), "statusChanged", Q_ARG(int, -6)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.root()->property("status").toInt(), -6, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.window->isVisible() && !controller.window->isMinimized(), waitMs);
+
+    // Minimised by the desktop, the window counts as out of sight: a change
+    // of the desktop's resolution leaves it there.
+    controller.window->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.window->isMinimized(), waitMs);
+    emit ResolutionChangeNotifier::instance()->resolutionChanged(1920, 1080);
+    QVERIFY(controller.window->isMinimized());
 }
 
 void TestMainWindow::resolutionChangeKeepsTheWindowState()

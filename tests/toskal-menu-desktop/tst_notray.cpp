@@ -50,6 +50,7 @@ class TestNoTray : public QObject
 private slots:
     void initTestCase();
     void withoutTrayTheWindowStaysWithinReach();
+    void trayThatNeverTakesTheIconCountsAsNone();
     void loginItemStartsHidden_data();
     void loginItemStartsHidden();
     void frozenInstanceGetsTheBoxAfterTheWait();
@@ -181,6 +182,24 @@ void TestNoTray::withoutTrayTheWindowStaysWithinReach()
 
     startAgainByHand(display, environment);
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+}
+
+void TestNoTray::trayThatNeverTakesTheIconCountsAsNone()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.startWindowManager(), qPrintable(display.errorString()));
+    QVERIFY2(display.startSilentTray(), qPrintable(display.errorString()));
+
+    ApplicationRun app(display.environment());
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("The tray has not taken the icon"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+
+    // Closed, the window is minimised: hidden, it could not be found again.
+    QVERIFY(display.requestClose(clientWindow(display)));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
+    QVERIFY2(app.waitForOutput("No tray: the window is minimised instead of hidden"),
+             qPrintable(app.describe()));
 }
 
 void TestNoTray::loginItemStartsHidden_data()

@@ -28,6 +28,8 @@ private slots:
     void initTestCase();
     void sessionEndRunsTheOrderlyExit_data();
     void sessionEndRunsTheOrderlyExit();
+    void displayLossEndsInOrderEveryTime_data();
+    void displayLossEndsInOrderEveryTime();
 
 private:
     int idleModeStarts() const;
@@ -106,6 +108,41 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QVERIFY2(app.endedNormallyWith(exitCode), qPrintable(app.describe()));
     QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
     QVERIFY2(!app.output().contains("Running in background"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 2, waitMs);
+}
+
+void TestSessionEnd::displayLossEndsInOrderEveryTime_data()
+{
+    // The moment the display goes away: the exit may then come from the
+    // user interface thread or from the scene's render thread, and the
+    // other one may be waiting for the display.
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("window just shown") << QByteArray("Run Toskal");
+    QTest::newRow("engine started") << QByteArray("starting \"");
+    QTest::newRow("engine's report shown") << QByteArray("status -6 (");
+}
+
+void TestSessionEnd::displayLossEndsInOrderEveryTime()
+{
+    QFETCH(QByteArray, after);
+    QFile::remove(record);
+    XvfbSession display(XvfbSession::WithTray);
+    QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
+
+    ApplicationRun app(display.environment());
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput(after), qPrintable(app.describe()));
+    display.stop();
+
+    // In order, and soon: a hang here waits for ever.
+    QVERIFY2(app.waitForEnd(30000), qPrintable(app.describe()));
+    QVERIFY2(app.endedNormallyWith(1), qPrintable(app.describe()));
+    const int lost = app.output().indexOf("The connection to the display is lost");
+    QVERIFY2(lost >= 0, qPrintable(app.describe()));
+    QVERIFY2(app.output().indexOf("Quit Toskal clicked", lost) > lost, qPrintable(app.describe()));
+    QVERIFY2(!app.output().contains("Timers cannot be stopped"), qPrintable(app.describe()));
+    // The saved mode applied at the start, the idle state given back on the
+    // way out.
     QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 2, waitMs);
 }
 

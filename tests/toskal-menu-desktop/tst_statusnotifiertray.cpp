@@ -96,8 +96,8 @@ void TestStatusNotifierTray::panelShowsTheIconWhenEverItComes()
         if (entry.visible && !entry.separator)
             entries.append(entry.label);
     }
-    QCOMPARE(entries, (QStringList{QStringLiteral("Restart Engine"), QStringLiteral("Save Diagnostics..."),
-                                   QStringLiteral("Exit")}));
+    QCOMPARE(entries, (QStringList{QStringLiteral("Open Toskal"), QStringLiteral("Restart Engine"),
+                                   QStringLiteral("Save Diagnostics..."), QStringLiteral("Exit")}));
 
     // Without a calibration the engine reports -6: the notification goes to
     // the desktop's notification service.
@@ -133,6 +133,16 @@ void TestStatusNotifierTray::panelShowsTheIconWhenEverItComes()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), waitMs);
     notifications.click(first.id);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(), waitMs);
+
+    // The menu's first entry too (some panels open the menu on a plain
+    // click).
+    for (const XvfbSession::Window& window : display->topLevelWindows()) {
+        if (window.viewable && window.name == windowTitle)
+            QVERIFY(display->requestClose(window.id));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), waitMs);
+    QVERIFY(panel->pickMenuEntry(itemName, QStringLiteral("Open Toskal")));
     QTRY_VERIFY_WITH_TIMEOUT(windowShown(), waitMs);
 
     // The menu's Exit ends the application in order; its icon leaves the panel.

@@ -49,6 +49,13 @@ public:
     // taken for failures.
     static bool terminationSignalled();
 
+    // Tells the desktop's session manager, in every answer to its requests
+    // to save, never to start this program again with the next session:
+    // the login item starts it. Right after the GUI application object is
+    // made, before its first event: a session manager asks a new program
+    // to save at once.
+    static void askNeverToBeRestarted();
+
     ~Session() override;
 
     // Whether the handler slot of request is set. Always false while the

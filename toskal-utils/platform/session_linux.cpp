@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -138,6 +139,20 @@ Session* Session::instance()
 bool Session::terminationSignalled()
 {
     return terminationSignal.load();
+}
+
+void Session::askNeverToBeRestarted()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // The toolkit sets the hint back to its default before each save and
+    // sends it after the application's answer.
+    const auto never = [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    };
+    QObject::connect(app, &QGuiApplication::commitDataRequest, app, never, Qt::DirectConnection);
+    QObject::connect(app, &QGuiApplication::saveStateRequest, app, never, Qt::DirectConnection);
 }
 
 Session::Session(QObject* parent)

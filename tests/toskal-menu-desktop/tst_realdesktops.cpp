@@ -1,0 +1,337 @@
+#include "applicationrun.h"
+#include "notificationserver.h"
+#include "sessionbus.h"
+#include "spawn.h"
+#include "xvfbsession.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+const int waitMs = 60000;
+const QString windowTitle = QStringLiteral("Toskal - QV");
+
+QProcessEnvironment desktopEnvironment(const XvfbSession& display, const SessionBus& bus)
+{
+    QProcessEnvironment environment = bus.environment(display.environment());
+    // The desktops' settings stay in memory: no settings service is started.
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return environment;
+}
+
+// The settings service of Xfce's programs, started on the test's bus (which
+// activates nothing by itself).
+QString xfconfDaemon()
+{
+    QDirIterator found(QStringLiteral("/usr/lib"), {QStringLiteral("xfconfd")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
+}
+
+// A panel with a tray only (status notifier items and XEmbed icons).
+const char xfcePanelSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+bool writeXfceSettings(const QString& channel, const char* text)
+{
+    const QString folder =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+    QFile settings(folder + QLatin1Char('/') + channel + QStringLiteral(".xml"));
+    return QDir().mkpath(folder) && settings.open(QIODevice::WriteOnly) && settings.write(text) > 0;
+}
+
+// The session manager's settings: a session of the window manager alone,
+// saved at logout, without the agents it would start besides.
+const char xfceSessionSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-session" version="1.0">
+  <property name="general" type="empty">
+    <property name="SaveOnExit" type="bool" value="true"/>
+    <property name="PromptOnLogout" type="bool" value="false"/>
+  </property>
+  <property name="startup" type="empty">
+    <property name="ssh-agent" type="empty">
+      <property name="enabled" type="bool" value="false"/>
+    </property>
+    <property name="gpg-agent" type="empty">
+      <property name="enabled" type="bool" value="false"/>
+    </property>
+  </property>
+  <property name="sessions" type="empty">
+    <property name="Failsafe" type="empty">
+      <property name="IsFailsafe" type="bool" value="true"/>
+      <property name="Count" type="int" value="1"/>
+      <property name="Client0_Command" type="array">
+        <value type="string" value="xfwm4"/>
+      </property>
+      <property name="Client0_Priority" type="int" value="15"/>
+      <property name="Client0_PerScreen" type="bool" value="false"/>
+    </property>
+  </property>
+</channel>
+)";
+
+// A desktop program the test started, ended with the test step.
+struct Child {
+    pid_t pid = -1;
+    ~Child() { endChild(pid); }
+};
+
+// Runs program with environment and waits for it; its exit code, or -1 (also
+// when it had to be killed after timeoutMs).
+int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+        int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+// The built application on the desktops' own programs (window managers, a
+// session manager), where our stand-ins cannot tell how the real ones
+// behave.
+class TestRealDesktops : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void minimisedWindowComesBack_data();
+    void minimisedWindowComesBack();
+    void logoutLeavesNoToskalInTheSavedSession();
+    void panelAfterAHiddenStartTakesTheIcon();
+    void notificationReachesARealService();
+
+private:
+    // A start by hand while the application runs: the running one is asked
+    // to bring its window back; the new one ends (after its box, where it
+    // shows one).
+    static void startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment);
+};
+
+void TestRealDesktops::initTestCase()
+{
+    for (const char* tool :
+         {"Xvfb", "xdotool", "xprop", "mutter", "xfwm4", "openbox", "xfce4-session", "xfce4-session-logout"})
+        QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
+    QVERIFY(!xfconfDaemon().isEmpty());
+}
+
+void TestRealDesktops::startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment)
+{
+    ApplicationRun second(environment);
+    QVERIFY(second.started());
+    bool ended = false;
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+        ended = second.waitForEnd(3000);
+        if (!ended)
+            display.runTool(QStringLiteral("xdotool"),
+                            {"search", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync", "%1",
+                             "key", "Return"},
+                            5000);
+    }
+    QVERIFY2(ended, qPrintable(second.describe()));
+    QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
+    QVERIFY2(!second.output().contains("Run Toskal"), qPrintable(second.describe()));
+}
+
+void TestRealDesktops::minimisedWindowComesBack_data()
+{
+    QTest::addColumn<QByteArray>("windowManager");
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<bool>("byNotification");
+
+    const QList<QByteArray> mutter{"--x11", "--replace", "--sm-disable"};
+    const QList<QByteArray> xfwm4{"--sm-client-disable", "--compositor=off"};
+    const QList<QByteArray> openbox{"--sm-disable"};
+    // GNOME's window manager keeps a minimised window mapped: only an
+    // activation brings it back.
+    QTest::newRow("mutter, second start") << QByteArray("mutter") << mutter << false;
+    QTest::newRow("mutter, notification click") << QByteArray("mutter") << mutter << true;
+    QTest::newRow("xfwm4, second start") << QByteArray("xfwm4") << xfwm4 << false;
+    QTest::newRow("openbox, second start") << QByteArray("openbox") << openbox << false;
+}
+
+void TestRealDesktops::minimisedWindowComesBack()
+{
+    QFETCH(QByteArray, windowManager);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(bool, byNotification);
+
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    NotificationServer notifications(bus.connection());
+    QVERIFY(notifications.isRegistered());
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
+             qPrintable(display.errorString()));
+
+    // As the login item starts it: hidden, and without a tray minimised.
+    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Started hidden without a tray"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
+
+    if (byNotification) {
+        // Without a calibration the engine reports -6: a notification,
+        // clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications.received().isEmpty(), waitMs);
+        notifications.click(notifications.received().first().id);
+    } else {
+        startAgainByHand(display, environment);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+    QVERIFY2(app.isRunning(), qPrintable(app.describe()));
+}
+
+void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    QProcessEnvironment environment = desktopEnvironment(display, bus);
+    // Only the test's settings, and no login items of the machine.
+    QTemporaryDir systemConfig;
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), systemConfig.path());
+    QVERIFY(writeXfceSettings(QStringLiteral("xfce4-session"), xfceSessionSettings));
+
+    const Child settingsService{spawnChild(xfconfDaemon().toLocal8Bit(), {}, environment)};
+    QVERIFY(settingsService.pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.xfce.Xfconf")), waitMs);
+    const Child sessionManager{spawnChild("xfce4-session", {}, environment)};
+    QVERIFY(sessionManager.pid > 0);
+    // The manager listens on a socket named after its process.
+    const QString socket = QStringLiteral("/tmp/.ICE-unix/%1").arg(sessionManager.pid);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), waitMs);
+    environment.insert(QStringLiteral("SESSION_MANAGER"),
+                       QStringLiteral("unix/%1:%2").arg(QHostInfo::localHostName(), socket));
+
+    ApplicationRun app(environment);
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+
+    // The manager takes a logout once it has started its session; before,
+    // the request is refused (and the tool waits in a box that says so).
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.xfce.SessionManager")), waitMs);
+    for (int attempt = 0; attempt < 10 && app.isRunning(); ++attempt) {
+        if (run(QStringLiteral("xfce4-session-logout"), {"--logout"}, environment, 10000) == 0)
+            break;
+        app.waitForEnd(3000);
+    }
+    // Told to end by the session manager, the application ran its own exit.
+    QVERIFY2(app.waitForEnd(), qPrintable(app.describe()));
+    QVERIFY2(app.endedNormallyWith(0), qPrintable(app.describe()));
+    QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
+
+    // The saved session holds the programs of the session, and no Toskal.
+    const auto savedSession = [] {
+        QByteArray saved;
+        QDirIterator sessions(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/sessions"),
+                              {QStringLiteral("xfce4-session-*")}, QDir::Files);
+        while (sessions.hasNext()) {
+            QFile file(sessions.next());
+            if (file.open(QIODevice::ReadOnly))
+                saved += file.readAll();
+        }
+        return saved;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(savedSession().contains("Count="), waitMs);
+    const QByteArray saved = savedSession();
+    QVERIFY2(saved.contains("_RestartCommand="), saved.constData());
+    QVERIFY2(!saved.contains("Toskal"), saved.constData());
+}
+
+void TestRealDesktops::panelAfterAHiddenStartTakesTheIcon()
+{
+    // A login: the login item starts before the panel.
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    QProcessEnvironment environment = desktopEnvironment(display, bus);
+    QTemporaryDir systemConfig;
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), systemConfig.path());
+    QVERIFY(writeXfceSettings(QStringLiteral("xfce4-panel"), xfcePanelSettings));
+    const Child settingsService{spawnChild(xfconfDaemon().toLocal8Bit(), {}, environment)};
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.xfce.Xfconf")), waitMs);
+
+    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    QVERIFY2(display.startWindowManager("xfwm4", {"--sm-client-disable", "--compositor=off"}, environment),
+             qPrintable(display.errorString()));
+    const Child panel{spawnChild("xfce4-panel", {"--disable-wm-check"}, environment)};
+    QVERIFY(panel.pid > 0);
+
+    // The icon is in the panel's tray, the window stays out of sight: no
+    // minimised window beside the icon.
+    QVERIFY2(app.waitForOutput("Started hidden: the window stays in the tray"), qPrintable(app.describe()));
+    QVERIFY2(app.output().contains("Publishing the tray icon as a status notifier item"),
+             qPrintable(app.describe()));
+    QVERIFY2(!app.output().contains("Started hidden without a tray"), qPrintable(app.describe()));
+    QCOMPARE(display.windowState(windowTitle), QString());
+}
+
+void TestRealDesktops::notificationReachesARealService()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    const Child service{spawnChild("dunst", {}, environment)};
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.freedesktop.Notifications")), waitMs);
+
+    // Without a calibration the engine reports -6: the service shows it.
+    ApplicationRun app(environment);
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("status -6 ("), qPrintable(app.describe()));
+    const auto shown = [&] {
+        QProcess history;
+        history.setProcessEnvironment(environment);
+        history.start(QStringLiteral("dunstctl"), {"history"});
+        history.waitForFinished(waitMs);
+        return history.readAllStandardOutput();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains("Toskal not calibrated. Please Calibrate!"), waitMs);
+    QVERIFY2(!app.output().contains("Notification not shown"), qPrintable(app.describe()));
+}
+
+QTEST_GUILESS_MAIN(TestRealDesktops)
+#include "tst_realdesktops.moc"

@@ -1,0 +1,46 @@
+#include "windowactivation.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <cstdint>
+
+namespace WindowActivation
+{
+
+namespace
+{
+
+// The X11 platform plug-in's own user time: the time its window manager
+// requests carry.
+void takeCurrentDisplayTime()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return;
+    const auto now = static_cast<std::uint32_t>(
+        reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
+    using SetAppTime = void (*)(QScreen*, std::uint32_t);
+    const auto setAppTime = reinterpret_cast<SetAppTime>(
+        reinterpret_cast<void*>(native->nativeResourceFunctionForScreen("setapptime")));
+    if (now && setAppTime)
+        setAppTime(screen, now);
+}
+
+} // namespace
+
+void bringToFront(QWidget* window)
+{
+    takeCurrentDisplayTime();
+    window->raise();
+    // The window manager takes an activated window out of the minimised
+    // state; the compositor of a Wayland desktop decides for itself.
+    window->activateWindow();
+}
+
+} // namespace WindowActivation

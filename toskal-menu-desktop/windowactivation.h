@@ -1,0 +1,19 @@
+#ifndef WINDOWACTIVATION_H
+#define WINDOWACTIVATION_H
+
+class QWidget;
+
+// Brings a top-level window to the front at the user's request, minimised or
+// not. On X11 the request carries the display's current time: a request
+// made for a click elsewhere (a notification, another start of the program)
+// would otherwise carry the time of this program's last event, and a window
+// manager that prevents focus stealing refuses such an old request, leaving
+// a minimised window minimised.
+namespace WindowActivation
+{
+
+void bringToFront(QWidget* window);
+
+} // namespace WindowActivation
+
+#endif // WINDOWACTIVATION_H
