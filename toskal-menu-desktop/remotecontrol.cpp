@@ -243,27 +243,34 @@ void RemoteControl::RestartEngine()
 
 QString RemoteControl::SaveDiagnostics(const QString& path)
 {
-    const QString refused = Diagnostics::checkTarget(path);
+    // Like the menu's save once its dialog has asked: a file at the name is
+    // replaced (toskalctl asks for --force before it calls).
+    const auto existing = AtomicFileWriter::Existing::Replace;
+    const QString refused = Diagnostics::checkTarget(path, existing);
     if (!refused.isEmpty()) {
         refuse(invalidArgumentError,
                QCoreApplication::translate("MainWindow", "Diagnostics not saved: %1").arg(refused));
         return QString();
     }
-    if (!calledFromDBus())
-        return controller->saveDiagnosticsTo(path).isEmpty() ? path : QString();
-    // Answered once written: the bus goes on meanwhile.
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    QTimer::singleShot(0, this, [this, call, path] {
-        const QString problem = controller->saveDiagnosticsTo(path);
-        bus.send(
-            problem.isEmpty()
-                ? call.createReply(path)
-                : call.createErrorReply(
-                      failedError,
-                      QCoreApplication::translate("MainWindow", "Diagnostics not saved: %1").arg(problem)));
-    });
-    return QString();
+    // Answered once written, on the user interface thread: the bus and the
+    // window go on meanwhile.
+    const bool overBus = calledFromDBus();
+    if (overBus)
+        setDelayedReply(true);
+    const QDBusMessage call = overBus ? message() : QDBusMessage();
+    QDBusConnection connection = bus;
+    controller->saveDiagnosticsTo(
+        path, existing, [connection, call, path, overBus](const QString& problem) mutable {
+            if (!overBus)
+                return;
+            connection.send(
+                problem.isEmpty()
+                    ? call.createReply(path)
+                    : call.createErrorReply(
+                          failedError, QCoreApplication::translate("MainWindow", "Diagnostics not saved: %1")
+                                           .arg(problem)));
+        });
+    return overBus ? QString() : path;
 }
 
 void RemoteControl::ShowWindow()
