@@ -269,7 +269,9 @@ private slots:
         });
         answer.start(50);
         menuAction(QStringLiteral("File"), QStringLiteral("Save Diagnostics..."))->trigger();
-        QVERIFY2(log->contains(QStringLiteral("Diagnostics saved to ") + target), qPrintable(offered));
+        // Written in the background: the window goes on meanwhile.
+        QTRY_VERIFY2_WITH_TIMEOUT(log->contains(QStringLiteral("Diagnostics saved to ") + target),
+                                  qPrintable(offered), 30000);
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^%1/Toskal-diagnostics-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.tar\\.gz$")
                          .arg(QRegularExpression::escape(QDir::homePath() + QStringLiteral("/Documents"))))

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -90,8 +91,22 @@ private slots:
     void entryAndServiceAgree()
     {
         const QString entry = QStringLiteral(TOSKAL_DESKTOP_FILE);
+        // SingleMainWindow belongs to a newer version of the entry format than
+        // this system's validator knows: the rest is validated, the key read.
+        QCOMPARE(readGroup(entry, QStringLiteral("Desktop Entry"), QStringLiteral("SingleMainWindow")),
+                 QStringLiteral("true"));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString checked = folder.filePath(QFileInfo(entry).fileName());
+        {
+            QFile in(entry), out(checked);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            for (const QByteArray& line : in.readAll().split('\n'))
+                if (!line.startsWith("SingleMainWindow="))
+                    out.write(line + '\n');
+        }
         QByteArray said;
-        QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), {entry}, &said), 0);
+        QCOMPARE(runTool(QStringLiteral("desktop-file-validate"), {checked}, &said), 0);
         QVERIFY2(said.isEmpty(), said.constData());
         // The desktop finds the bus name by the entry's file name.
         QCOMPARE(QFileInfo(entry).completeBaseName(), appId);
