@@ -4,8 +4,8 @@ import QtQuick 2.5
 // mark to whatever isToggled is bound to.
 // Reads from the main scene's root: buttonsDisabled, fontfamily,
 // focusRingShown, and the icon font fontAwesome.
-// Of a group of choices only the chosen one is on the Tab chain; the arrow
-// keys move between the others (the group sets KeyNavigation).
+// Within a group of choices the arrow keys move between them too (the group
+// sets KeyNavigation).
 Rectangle {
     id: radio
 
@@ -26,7 +26,7 @@ Rectangle {
 
     color: "#01ffffff"
     enabled: !isDisabled
-    activeFocusOnTab: isToggled
+    activeFocusOnTab: true
 
     Accessible.role: Accessible.RadioButton
     Accessible.name: text

@@ -104,6 +104,11 @@ Item {
             }
         }
 
+        FocusRing {
+            objectName: "outputFocusRing"
+            focusItem: outputEdit
+        }
+
         Text {
             anchors.centerIn: parent
             visible: view.output === ""
@@ -128,9 +133,4 @@ Item {
         onSubmit: view.restartRequested()
     }
 
-    FocusRing {
-        objectName: "outputFocusRing"
-        control: outputFlick
-        gap: 4
-    }
 }

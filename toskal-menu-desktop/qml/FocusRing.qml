@@ -6,6 +6,8 @@ import QtQuick 2.5
 // Reads from the main scene's root: focusRingShown.
 Rectangle {
     property Item control: parent
+    // The item whose focus it shows, where that is not the outlined one.
+    property Item focusItem: control
     property int gap: 3
 
     anchors.fill: control
@@ -14,6 +16,6 @@ Rectangle {
     color: "transparent"
     border.color: "white"
     border.width: 2
-    visible: control.activeFocus && focusRingShown
+    visible: focusItem.activeFocus && focusRingShown
     Accessible.ignored: true
 }

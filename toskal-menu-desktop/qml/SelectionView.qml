@@ -18,13 +18,22 @@ Rectangle {
 
     function show() {
         body.active = true
-        anchors.rightMargin = 0
         isShown = true
+        anchors.rightMargin = 0
         // The first control of the content, or the chosen one of a group;
         // the back button where none can take the focus now.
-        var first = body.item.content.nextItemInFocusChain(true)
-        if (!contains(body.item.content, first))
+        var content = body.item.content.item
+        var first = content.nextItemInFocusChain(true)
+        if (!contains(content, first))
             first = body.item.backButton
+        for (var it = first; contains(content, it); it = it.nextItemInFocusChain(true)) {
+            if (it.Accessible.role === Accessible.RadioButton && it.isToggled) {
+                first = it
+                break
+            }
+            if (it.nextItemInFocusChain(true) === first)
+                break
+        }
         first.forceActiveFocus()
     }
 
@@ -55,7 +64,7 @@ Rectangle {
     anchors.rightMargin: -width
     // Out of the window it is out of the Tab chain and of screen readers'
     // sight.
-    visible: anchors.rightMargin > -width
+    visible: isShown || anchors.rightMargin > -width
 
     Accessible.role: Accessible.Pane
     Accessible.name: title

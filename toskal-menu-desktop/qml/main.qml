@@ -185,11 +185,15 @@ Rectangle {
             id: mainView
             objectName: "mainView"
 
+            property bool isShown: true
+
             function show() {
+                isShown = true
                 anchors.leftMargin = 0
             }
 
             function hide() {
+                isShown = false
                 anchors.leftMargin = -width
             }
 
@@ -197,7 +201,8 @@ Rectangle {
             color: "transparent"
             // Slid out of the window, it is out of the Tab chain and of
             // screen readers' sight.
-            visible: anchors.leftMargin > -width
+            // (Its width grows as it slides: the margin widens the fill.)
+            visible: isShown || anchors.leftMargin > -root.width
 
             Accessible.role: Accessible.Pane
             Accessible.name: qsTr("Status and calibration")
