@@ -14,6 +14,7 @@ TOSKAL_PACKAGES=(
     dbus-daemon libsm-dev libice-dev
     qtwayland5 weston twm
     libarchive-dev
+    at-spi2-core python3-pyatspi
 )
 
 toskal_install_deps() {

@@ -28,7 +28,9 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: btnText
-    Accessible.description: description
+    // The toolkit does not tell screen readers that a scene item is
+    // disabled: the description says it.
+    Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : description
     Accessible.focusable: true
     Accessible.onPressAction: click()
 

@@ -32,6 +32,9 @@ Rectangle {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: isToggled
+    // The toolkit does not tell screen readers that a scene item is
+    // disabled: the description says it.
+    Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : ""
     Accessible.focusable: true
     Accessible.onPressAction: click()
     Accessible.onToggleAction: click()
