@@ -127,9 +127,6 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     QWidget* container = QWidget::createWindowContainer(this);
     container->setMinimumSize(size());
-    // The scene takes the keyboard whenever the window does: the container
-    // passes its focus on to the view, whose first control has the focus.
-    container->setFocusPolicy(Qt::StrongFocus);
     windowWidget = new MyWidget();
     // The window owns the menus, including the ones it does not show, so they
     // end with it. A pop-up keeps its own window when it gets a parent.

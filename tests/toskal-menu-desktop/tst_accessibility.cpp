@@ -17,7 +17,6 @@ namespace
 // The system's interpreter, which has the system's AT-SPI bindings.
 const QString python = QStringLiteral("/usr/bin/python3");
 const int waitMs = 60000;
-const QString windowTitle = QStringLiteral("Toskal - QV");
 const QString calibrationStarted = QStringLiteral("touch calibration started");
 
 // One object of the tree as a screen reader reads it.
@@ -61,8 +60,7 @@ void flatten(const QJsonObject& object, QStringList path, QList<Node>& into)
 
 // The running application as a screen reader sees and drives it: the real
 // application on a private display and session bus with the accessibility
-// bus, its tree read through AT-SPI by a small client (atspi-client.py), and
-// the same calibration started by keys alone.
+// bus, its tree read through AT-SPI by a small client (atspi-client.py).
 class TestAccessibility : public QObject
 {
     Q_OBJECT
@@ -72,7 +70,6 @@ private slots:
     void cleanup();
     void screenReaderSeesEveryView();
     void pressActionStartsCalibration();
-    void keyboardAloneStartsCalibration();
 
 private:
     // The client's answer; an empty string while the application is not
@@ -82,7 +79,6 @@ private:
     QList<Node> showing() const;
     // The showing object with this role and name; waits for it.
     Node waitForShowing(const QString& role, const QString& name, const QStringList& states = {});
-    QString focusedName() const;
     // Does the action of the showing object called name; true when done.
     bool act(const QString& name, const QString& action) const;
     void startApplication();
@@ -96,7 +92,7 @@ private:
 
 void TestAccessibility::initTestCase()
 {
-    for (const char* tool : {"xdotool", "twm"})
+    for (const char* tool : {"twm"})
         QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
     QVERIFY2(QFileInfo(AccessibilityBus::launcherPath()).isExecutable(), "at-spi2-core is not installed");
     QVERIFY2(QProcess::execute(python, {"-c", "import pyatspi"}) == 0, "python3-pyatspi is not installed");
@@ -203,12 +199,6 @@ bool TestAccessibility::act(const QString& name, const QString& action) const
     return code == 0;
 }
 
-QString TestAccessibility::focusedName() const
-{
-    const QByteArray json = client({QStringLiteral("focused"), QStringLiteral("Toskal")});
-    return QJsonDocument::fromJson(json).object().value(QLatin1String("name")).toString();
-}
-
 // Each view as a screen reader has it: the shown view's pane by name, its
 // controls with role, name, states and actions; the views not shown are
 // not showing.
@@ -303,36 +293,6 @@ void TestAccessibility::pressActionStartsCalibration()
     // Once the engine is done, the status line says so.
     QVERIFY2(!waitForShowing("label", "Started and ready").role.isEmpty(), qPrintable(app->describe()));
     QCOMPARE(app->count(calibrationStarted.toUtf8()), 1);
-}
-
-// Keys alone: the window opens with the focus on its first control; Tab
-// moves on, Shift+Tab back, Return or Space press.
-void TestAccessibility::keyboardAloneStartsCalibration()
-{
-    QByteArray ids;
-    display->runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", '^' + windowTitle + '$'},
-                     waitMs, &ids);
-    const QString window = QString::fromLatin1(ids.split('\n').first().trimmed());
-    QVERIFY(!window.isEmpty());
-    QCOMPARE(display->runTool("xdotool", {"windowfocus", "--sync", window}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("Touch Calibration"), waitMs);
-
-    auto key = [this](const QString& name) {
-        QCOMPARE(display->runTool("xdotool", {"key", "--clearmodifiers", name}), 0);
-    };
-    key("Tab");
-    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("Finger"), waitMs);
-    key("shift+Tab");
-    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("Touch Calibration"), waitMs);
-    key("Return");
-    QVERIFY2(app->waitForOutput(calibrationStarted.toUtf8(), waitMs), app->output().right(4000).constData());
-
-    // Done, the focus is back on the button; Space starts it again.
-    QVERIFY(!waitForShowing("progress bar", "Loading...").role.isEmpty());
-    QVERIFY2(!waitForShowing("label", "Started and ready").role.isEmpty(), qPrintable(app->describe()));
-    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("Touch Calibration"), waitMs);
-    key("space");
-    QTRY_COMPARE_WITH_TIMEOUT(app->count(calibrationStarted.toUtf8()), 2, waitMs);
 }
 
 QTEST_GUILESS_MAIN(TestAccessibility)
