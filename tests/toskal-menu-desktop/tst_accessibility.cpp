@@ -56,6 +56,15 @@ void flatten(const QJsonObject& object, QStringList path, QList<Node>& into)
         flatten(child.toObject(), path, into);
 }
 
+Node find(const QList<Node>& nodes, const QString& role, const QString& name)
+{
+    for (const Node& node : nodes) {
+        if (node.role == role && node.name == name)
+            return node;
+    }
+    return Node();
+}
+
 } // namespace
 
 // The running application as a screen reader sees and drives it: the real
@@ -66,8 +75,7 @@ class TestAccessibility : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
+    void cleanupTestCase();
     void screenReaderSeesEveryView();
     void pressActionStartsCalibration();
 
@@ -81,6 +89,7 @@ private:
     Node waitForShowing(const QString& role, const QString& name, const QStringList& states = {});
     // Does the action of the showing object called name; true when done.
     bool act(const QString& name, const QString& action) const;
+    void startSession();
     void startApplication();
 
     std::unique_ptr<XvfbSession> display;
@@ -96,9 +105,12 @@ void TestAccessibility::initTestCase()
         QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
     QVERIFY2(QFileInfo(AccessibilityBus::launcherPath()).isExecutable(), "at-spi2-core is not installed");
     QVERIFY2(QProcess::execute(python, {"-c", "import pyatspi"}) == 0, "python3-pyatspi is not installed");
+    // One session and one run of the application for all: each start costs
+    // seconds on a loaded machine.
+    startSession();
 }
 
-void TestAccessibility::init()
+void TestAccessibility::startSession()
 {
     display = std::make_unique<XvfbSession>(XvfbSession::NoTray);
     QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
@@ -111,7 +123,7 @@ void TestAccessibility::init()
     startApplication();
 }
 
-void TestAccessibility::cleanup()
+void TestAccessibility::cleanupTestCase()
 {
     app.reset();
     accessibility.reset();
@@ -212,13 +224,6 @@ void TestAccessibility::screenReaderSeesEveryView()
     QVERIFY2(touch.path.contains("panel:Status and calibration"), qPrintable(touch.describe()));
 
     const QList<Node> main = showing();
-    auto find = [](const QList<Node>& nodes, const QString& role, const QString& name) {
-        for (const Node& node : nodes) {
-            if (node.role == role && node.name == name)
-                return node;
-        }
-        return Node();
-    };
     auto describeAll = [](const QList<Node>& nodes) {
         QStringList lines;
         for (const Node& node : nodes)
@@ -282,6 +287,10 @@ void TestAccessibility::screenReaderSeesEveryView()
 // sign and the disabled buttons are told.
 void TestAccessibility::pressActionStartsCalibration()
 {
+    // Back from the settings the previous test left open.
+    if (!find(showing(), "push button", "Back").role.isEmpty())
+        QVERIFY(act("Back", "Press"));
+    QVERIFY(!waitForShowing("push button", "Touch Calibration", {"enabled"}).role.isEmpty());
     QCOMPARE(app->count(calibrationStarted.toUtf8()), 0);
     QVERIFY(act("Touch Calibration", "Press"));
     QVERIFY2(app->waitForOutput(calibrationStarted.toUtf8(), waitMs), app->output().right(4000).constData());
