@@ -15,6 +15,7 @@ TOSKAL_PACKAGES=(
     qtwayland5 weston twm
     libarchive-dev
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
+    at-spi2-core python3-pyatspi
 )
 
 # The desktops' own programs that the suites run the application on (window

@@ -100,6 +100,17 @@ QString LogView::text() const
     return lines.text(lines.firstNumber(), 0, last, lines.length(last));
 }
 
+std::pair<int, int> LogView::selectionOffsets() const
+{
+    if (lines.isEmpty() || selection.isEmpty())
+        return {0, 0};
+    auto offsetOf = [this](LogSelection::Place place) {
+        return int(lines.text(lines.firstNumber(), 0, place.line, place.column).size());
+    };
+    const int start = offsetOf(selection.begin());
+    return {start, start + int(selectedText().size())};
+}
+
 // Look
 
 void LogView::setFont(const QFont& font)

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 class QTextLayout;
 
@@ -78,6 +79,9 @@ public:
     bool followsNewest() const { return following; }
     QString selectedText() const;
     QString text() const;
+    // Where the selection lies in text(), as character offsets [start, end);
+    // equal when nothing is selected.
+    std::pair<int, int> selectionOffsets() const;
 
     void paint(QPainter* painter) override;
 

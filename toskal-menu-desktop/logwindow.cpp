@@ -1,7 +1,9 @@
 #include "logwindow.h"
 
 #include "logview.h"
+#include "logviewaccessible.h"
 
+#include <QAccessible>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QVariant>
@@ -13,6 +15,9 @@ void registerLogView()
 {
     static const int registered = qmlRegisterType<LogView>("Toskal.Log", 1, 0, "LogView");
     Q_UNUSED(registered)
+    // Screen readers read the lines the view draws itself.
+    static const bool readable = (QAccessible::installFactory(LogViewAccessible::create), true);
+    Q_UNUSED(readable)
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "logwindow.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,6 +33,7 @@ private slots:
     void textCannotBeChanged();
     void selectsAndCopiesAcrossLines();
     void followsTheNewestLineOnlyAtTheBottom();
+    void screenReadersReadTheLines();
 
 private:
     static QQuickWindow* windowOf(LogWindow& log);
@@ -315,6 +317,47 @@ void TestLogWindow::followsTheNewestLineOnlyAtTheBottom()
     QVERIFY(view->property("followsNewest").toBool());
     appendNumbered(log, QStringLiteral("line"), full + 500, full + 600);
     QTRY_VERIFY_WITH_TIMEOUT(atBottom(), waitMs);
+}
+
+// Screen readers get the lines as a read-only multi-line text in the log
+// window, and the selection at its place, also where a line repeats.
+void TestLogWindow::screenReadersReadTheLines()
+{
+    LogWindow log;
+    log.appendText(QStringLiteral("same"));
+    log.appendText(QStringLiteral("same"));
+    appendNumbered(log, QStringLiteral("line"), 0, 3);
+    QQuickWindow* window = showAndWait(log);
+    QVERIFY(window);
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(viewOf(log));
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::EditableText);
+    QVERIFY(view->state().readOnly);
+    QVERIFY(view->state().multiLine);
+    QVERIFY(!view->text(QAccessible::Name).isEmpty());
+    QCOMPARE(view->parent(), QAccessible::queryAccessibleInterface(window));
+    QVERIFY(view->parent()->indexOfChild(view) >= 0);
+    QVERIFY(view->rect().intersects(QRect(window->position(), window->size())));
+
+    QAccessibleTextInterface* text = view->textInterface();
+    QVERIFY(text);
+    const QString all = QStringLiteral("same\nsame\nline 0\nline 1\nline 2");
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->text(0, -1), all);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end).trimmed(),
+             QStringLiteral("same"));
+    QCOMPARE(start, 5);
+    QCOMPARE(text->selectionCount(), 0);
+
+    // The second "same", by double click.
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, rowPoint(log, 1, 10));
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 5);
+    QCOMPARE(end, 9);
 }
 
 QTEST_MAIN(TestLogWindow)

@@ -13,6 +13,7 @@ Rectangle {
     function show() {
         pages.active = true
         visible = true
+        pages.item.focusPage()
     }
 
     function hide() {
@@ -21,6 +22,12 @@ Rectangle {
 
     color: Colors.primary500
     visible: false
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: qsTr("Screen resolution")
+
+    // Escape does what "Ignore" and "Close this dialog" do.
+    Keys.onEscapePressed: hide()
 
     // Takes every click, so nothing below can be used while the warning is up.
     MouseArea {
@@ -35,6 +42,11 @@ Rectangle {
         active: false
 
         sourceComponent: Item {
+            // The page's first button takes the focus.
+            function focusPage() {
+                (firstPage.visible ? ignoreButton : goBackButton).forceActiveFocus()
+            }
+
             Rectangle {
                 id: firstPage
                 objectName: "firstPage"
@@ -52,6 +64,8 @@ Rectangle {
                     textFormat: Text.RichText
                     wrapMode: Text.WordWrap
                     font.pixelSize: 16
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text.replace(/<[^>]*>/g, " ").replace(/\s+/g, " ").trim()
                     text: qsTr("This Screen is not set to a widescreen (16:9) resolution.<br><br>\n                   If the touch accuracy is not satisfactory, <b>choose one of the following options or ignore:</b>")
                 }
 
@@ -62,6 +76,7 @@ Rectangle {
                     spacing: 10
 
                     CButton {
+                        id: ignoreButton
                         objectName: "ignoreBtn"
                         isSmall: true
                         btnText: qsTr("Ignore")
@@ -85,6 +100,7 @@ Rectangle {
                         onSubmit: {
                             firstPage.visible = false
                             secondPage.visible = true
+                            goBackButton.forceActiveFocus()
                         }
                     }
                 }
@@ -108,6 +124,8 @@ Rectangle {
                     textFormat: Text.RichText
                     wrapMode: Text.WordWrap
                     font.pixelSize: 15
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text.replace(/<li>/g, " - ").replace(/<[^>]*>/g, " ").replace(/\s+/g, " ").trim()
                     text: qsTr("Apply one of the following changes to achieve better touch accuracy:")
                           + "<ol type=\"A\">\n        <li>"
                           + qsTr("Change your graphics scaling to \"Scale Fullscreen\" or \"Maintain Display Scaling\"\n                      inside the Graphics Control Panel of you graphics card.")
@@ -122,6 +140,7 @@ Rectangle {
                     spacing: 10
 
                     CButton {
+                        id: goBackButton
                         objectName: "goBackBtn"
                         isSmall: true
                         icon: "\uf053"
@@ -129,6 +148,7 @@ Rectangle {
                         onSubmit: {
                             secondPage.visible = false
                             firstPage.visible = true
+                            ignoreButton.forceActiveFocus()
                         }
                     }
 

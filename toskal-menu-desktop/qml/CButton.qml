@@ -2,8 +2,8 @@ import QtQuick 2.5
 import "colors.js" as Colors
 
 // Filled push button with an optional icon glyph in front of its text.
-// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
-// icon font fontAwesome.
+// Reads from the main scene's root: buttonsDisabled, fontfamily,
+// focusRingShown, and the icon font fontAwesome.
 Item {
     id: button
 
@@ -11,6 +11,8 @@ Item {
     property bool isDisabled: buttonsDisabled
     property string icon: ""
     property bool isSmall: false
+    // Said by screen readers after the text, where the text alone is unclear.
+    property string description: ""
 
     signal submit
 
@@ -21,9 +23,25 @@ Item {
 
     height: 35
     width: face.width
+    enabled: !isDisabled
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: btnText
+    // The toolkit does not tell screen readers that a scene item is
+    // disabled: the description says it.
+    Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : description
+    Accessible.focusable: true
+    Accessible.onPressAction: click()
 
     Keys.onReturnPressed: click()
     Keys.onEnterPressed: click()
+    Keys.onSpacePressed: click()
+    // Any other key, Tab above all, means the keyboard is in use: show the ring.
+    Keys.onPressed: {
+        focusRingShown = true
+        event.accepted = false
+    }
 
     Rectangle {
         id: face
@@ -32,7 +50,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         radius: 3
         clip: true
-        color: button.isDisabled ? "#999999" : Colors.secondary500
+        // The darker blue of the design: white text on the lighter one is too
+        // faint to read for many.
+        color: button.isDisabled ? "#999999" : Colors.secondary900
 
         // Sized once, so the button does not jump when its text changes later.
         // Measured from the texts themselves: a button created hidden has no
@@ -46,13 +66,14 @@ Item {
             objectName: "contents"
             anchors.centerIn: parent
             spacing: 8
-            opacity: button.isDisabled ? 0.5 : (mouseArea.containsMouse ? 1 : 0.95)
+            opacity: button.isDisabled ? 0.5 : 1
 
             Text {
                 id: iconLabel
                 anchors.verticalCenter: parent.verticalCenter
                 visible: button.icon !== ""
                 text: button.icon
+                Accessible.ignored: true
                 color: "white"
                 font.family: fontAwesome.name
                 font.pixelSize: button.isSmall ? 18 : 20
@@ -62,6 +83,7 @@ Item {
                 id: textLabel
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.btnText
+                Accessible.ignored: true
                 color: "white"
                 font.family: fontfamily
                 font.pixelSize: button.isSmall ? 14 : 16
@@ -74,7 +96,9 @@ Item {
             radius: face.radius
             color: "white"
             opacity: 0.2
-            visible: !button.isDisabled && (button.activeFocus || mouseArea.containsMouse)
+            // The keyboard's focus shows as the ring: under this plate the
+            // text would be too faint to read.
+            visible: !button.isDisabled && mouseArea.containsMouse
         }
 
         MouseArea {
@@ -83,5 +107,9 @@ Item {
             hoverEnabled: true
             onClicked: button.click()
         }
+    }
+
+    FocusRing {
+        objectName: "focusRing"
     }
 }

@@ -2,8 +2,10 @@ import QtQuick 2.5
 
 // Radio button with a circle glyph. With canToggle false a click leaves the
 // mark to whatever isToggled is bound to.
-// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
-// icon font fontAwesome.
+// Reads from the main scene's root: buttonsDisabled, fontfamily,
+// focusRingShown, and the icon font fontAwesome.
+// Within a group of choices the arrow keys move between them too (the group
+// sets KeyNavigation).
 Rectangle {
     id: radio
 
@@ -23,6 +25,33 @@ Rectangle {
     }
 
     color: "#01ffffff"
+    enabled: !isDisabled
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: isToggled
+    // The toolkit does not tell screen readers that a scene item is
+    // disabled: the description says it.
+    Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : ""
+    Accessible.focusable: true
+    Accessible.onPressAction: click()
+    Accessible.onToggleAction: click()
+
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    Keys.onSpacePressed: click()
+    // Any other key, Tab above all, means the keyboard is in use: show the ring.
+    Keys.onPressed: {
+        focusRingShown = true
+        event.accepted = false
+    }
+
+    onEnabledChanged: {
+        if (!enabled)
+            hoverPlate.visible = false
+    }
 
     // Sized once from its contents; measured from the texts themselves, since
     // a button created hidden has no laid-out row yet.
@@ -49,6 +78,7 @@ Rectangle {
         Text {
             id: mark
             objectName: "mark"
+            Accessible.ignored: true
             width: 20
             text: radio.isToggled ? "\uf192" : "\uf10c"
             color: radio.isDisabled ? "#aaa" : "#eee"
@@ -59,6 +89,7 @@ Rectangle {
         Text {
             id: label
             objectName: "label"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             color: radio.isDisabled ? "#aaa" : "#eee"
             font.family: fontfamily + ", " + fontAwesome.name
@@ -79,5 +110,11 @@ Rectangle {
                 hoverPlate.visible = false
         }
         onClicked: radio.click()
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        control: row
+        gap: 5
     }
 }

@@ -1,9 +1,10 @@
 import QtQuick 2.5
+import "colors.js" as Colors
 
 // Flat text button, with an arrow that tells where it leads, or without arrow
 // on a translucent plate.
-// Reads from the main scene's root: buttonsDisabled, fontfamily, and the
-// icon font fontAwesome.
+// Reads from the main scene's root: buttonsDisabled, fontfamily,
+// focusRingShown, and the icon font fontAwesome.
 Item {
     id: button
 
@@ -11,8 +12,13 @@ Item {
     property bool isDisabled: buttonsDisabled
     property bool isLeft: false
     property bool showDirection: true
-    property color btnColor: isDisabled ? "#aaa" : "#eee"
+    // On the translucent plate the light grey is too faint: white there.
+    property color btnColor: isDisabled ? "#aaa" : (showDirection ? "#eee" : "white")
     property int fontSize: 16
+    // What screen readers call it: the text without its icon glyphs, or a
+    // name of its own where the text says nothing (an arrow alone).
+    property string accessibleName: text.replace(/[\uf000-\uf8ff]/g, "").trim()
+    property string description: ""
 
     signal clicked
 
@@ -23,6 +29,32 @@ Item {
 
     width: row.width + (showDirection ? 5 : 15)
     height: row.height + (showDirection ? 5 : 15)
+    enabled: !isDisabled
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    // The toolkit does not tell screen readers that a scene item is
+    // disabled: the description says it.
+    Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : description
+    Accessible.focusable: true
+    Accessible.onPressAction: click()
+
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    Keys.onSpacePressed: click()
+    // Any other key, Tab above all, means the keyboard is in use: show the ring.
+    Keys.onPressed: {
+        focusRingShown = true
+        event.accepted = false
+    }
+
+    // A disabled button hears no more of the pointer: its plate must not
+    // stay lit from before.
+    onEnabledChanged: {
+        if (!enabled)
+            hoverPlate.visible = false
+    }
 
     Rectangle {
         id: hoverPlate
@@ -37,7 +69,7 @@ Item {
     Rectangle {
         objectName: "borderPlate"
         anchors.fill: parent
-        color: "#33ffffff"
+        color: Colors.plate
         radius: 5
         smooth: true
         visible: !button.showDirection
@@ -51,6 +83,7 @@ Item {
 
         Text {
             objectName: "leftArrow"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: 2
             visible: button.isLeft && button.showDirection
@@ -62,6 +95,7 @@ Item {
 
         Text {
             objectName: "label"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: button.btnColor
@@ -71,6 +105,7 @@ Item {
 
         Text {
             objectName: "rightArrow"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: 2
             visible: !button.isLeft && button.showDirection
@@ -94,5 +129,10 @@ Item {
                 hoverPlate.visible = false
         }
         onClicked: button.click()
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        radius: 5 + gap
     }
 }

@@ -2,7 +2,8 @@ import QtQuick 2.5
 
 // Check box drawn as a glyph in front of its label. It has no disabled state:
 // settings stay changeable while the engine is busy.
-// Reads from the main scene's root: the icon font fontAwesome.
+// Reads from the main scene's root: focusRingShown and the icon font
+// fontAwesome.
 Item {
     id: checkbox
 
@@ -13,8 +14,33 @@ Item {
 
     signal submit
 
+    function click() {
+        if (autoToggle)
+            isToggled = !isToggled
+        submit()
+    }
+
     width: label.width + 10
     height: label.height + 5
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.description: toolTipText
+    Accessible.checkable: true
+    Accessible.checked: isToggled
+    Accessible.focusable: true
+    Accessible.onPressAction: click()
+    Accessible.onToggleAction: click()
+
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
+    Keys.onSpacePressed: click()
+    // Any other key, Tab above all, means the keyboard is in use: show the ring.
+    Keys.onPressed: {
+        focusRingShown = true
+        event.accepted = false
+    }
 
     ToolTipArea {
         id: toolTip
@@ -34,6 +60,7 @@ Item {
     Text {
         id: label
         objectName: "label"
+        Accessible.ignored: true
         anchors.centerIn: parent
         text: (checkbox.isToggled ? "\uf046" : "\uf096") + "  " + checkbox.text
         color: "white"
@@ -53,10 +80,12 @@ Item {
             toolTip.showToolTip = false
         }
         onReleased: hoverPlate.visible = false
-        onClicked: {
-            if (checkbox.autoToggle)
-                checkbox.isToggled = !checkbox.isToggled
-            checkbox.submit()
-        }
+        onClicked: checkbox.click()
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        gap: 0
+        radius: 5
     }
 }

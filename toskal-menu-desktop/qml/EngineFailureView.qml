@@ -13,6 +13,9 @@ Item {
 
     signal restartRequested
 
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Engine failure")
+
     Text {
         id: headlineText
         objectName: "failureHeadline"
@@ -21,6 +24,8 @@ Item {
         x: 10
         width: parent.width - 20
         text: view.headline
+        Accessible.role: Accessible.StaticText
+        Accessible.name: view.headline.replace(/<br\s*\/?>/gi, " ").replace(/<[^>]*>/g, "")
         color: "white"
         font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
         font.pixelSize: 16
@@ -37,6 +42,9 @@ Item {
         x: 10
         width: parent.width - 20
         text: view.explanation
+        // The whole explanation, also where the view cuts it short.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: view.explanation
         color: "#dddddd"
         font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
         font.pixelSize: 11
@@ -81,6 +89,10 @@ Item {
                 width: outputFlick.width
                 text: view.output
                 readOnly: true
+                // Reached with Tab, to read, select and copy the lines.
+                activeFocusOnTab: true
+                Accessible.name: qsTr("Engine output")
+                Accessible.description: qsTr("The engine's last lines")
                 selectByMouse: true
                 persistentSelection: true
                 textFormat: TextEdit.PlainText
@@ -92,11 +104,17 @@ Item {
             }
         }
 
+        FocusRing {
+            objectName: "outputFocusRing"
+            focusItem: outputEdit
+        }
+
         Text {
             anchors.centerIn: parent
             visible: view.output === ""
             text: qsTr("The engine printed nothing.")
-            color: "#aaaaaa"
+            // Light enough to read on the dark box.
+            color: "#bbbbbb"
             font.family: "Helvetica Neue, Helvetica, Nimbus Sans"
             font.pixelSize: 11
         }
@@ -114,4 +132,5 @@ Item {
         icon: "\uf01e"
         onSubmit: view.restartRequested()
     }
+
 }

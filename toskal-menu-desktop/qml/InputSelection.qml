@@ -14,7 +14,10 @@ SelectionView {
             spacing: 10
 
             CRadioButton {
+                id: fingerRadio
                 objectName: "fingerRadio"
+                KeyNavigation.down: stylusRadio
+                KeyNavigation.right: stylusRadio
                 text: qsTr("Finger")
                 canToggle: false
                 isDisabled: buttonsDisabled
@@ -27,7 +30,10 @@ SelectionView {
             }
 
             CRadioButton {
+                id: stylusRadio
                 objectName: "stylusRadio"
+                KeyNavigation.up: fingerRadio
+                KeyNavigation.left: fingerRadio
                 text: qsTr("Stylus")
                 canToggle: false
                 isDisabled: buttonsDisabled

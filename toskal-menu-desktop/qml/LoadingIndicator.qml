@@ -7,6 +7,13 @@ import QtQuick 2.5
 Item {
     anchors.fill: parent
     opacity: isLoading ? 1 : 0
+    // Faded out, it is gone for screen readers too.
+    visible: opacity > 0
+
+    // A busy sign without measure: a progress bar with no range.
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: loadingText
+    Accessible.description: qsTr("Busy")
 
     Behavior on opacity {
         NumberAnimation {
@@ -21,6 +28,7 @@ Item {
         Text {
             id: spinner
             objectName: "spinner"
+            Accessible.ignored: true
             text: "\uf110"
             color: "white"
             font.family: fontAwesome.name
@@ -39,6 +47,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: loadingText
+            Accessible.ignored: true
             color: "white"
             font.family: fontfamily
             font.pixelSize: 20

@@ -45,6 +45,10 @@ Window {
         font.pixelSize: 12
         color: "black"
         fillColor: "white"
+        // Marks the view as one screen readers see; what they read of it
+        // comes from the view's own accessible (logviewaccessible.cpp).
+        Accessible.role: Accessible.EditableText
+        Accessible.name: qsTr("Log lines")
     }
 
     LogScrollBar {

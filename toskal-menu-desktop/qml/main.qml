@@ -36,8 +36,22 @@ Rectangle {
     property string engineOutput: ""
     property bool engineCannotStart: false
     property bool showsEngineFailure: engineFailure !== "" && (status === Status.gaveUp || engineCannotStart)
+    // Whether the keyboard has been used in the scene: from then on the
+    // focused control shows its ring.
+    property bool focusRingShown: false
 
     signal windowClosing
+
+    // The first control of the main view takes the focus; a disabled one
+    // gets it once it is enabled.
+    function focusFirstControl() {
+        (isTouch ? calibrateTouchBtn : autoBtn).focus = true
+    }
+
+    // The status line as a screen reader says it: without the markup.
+    function plainText(styled) {
+        return styled.replace(/<br\s*\/?>/gi, " ").replace(/<[^>]*>/g, "")
+    }
 
     function checkAspectRatio() {
         checkScreenAspectRatio(Screen.width, Screen.height)
@@ -70,6 +84,35 @@ Rectangle {
     width: 450
     height: 240
     color: Colors.primary500
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Toskal"
+
+    Component.onCompleted: focusFirstControl()
+
+    // The input type changes the calibration buttons: the focus stays on
+    // the first of them.
+    onIsTouchChanged: {
+        if (autoBtn.focus || manualBtn.focus || calibrateTouchBtn.focus)
+            focusFirstControl()
+    }
+
+    // Keys that no control took. Escape leaves the input and settings views.
+    Keys.onPressed: {
+        focusRingShown = true
+        if (event.key === Qt.Key_F && (event.modifiers & Qt.ControlModifier)) {
+            mainwindow.openLogWindow()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape && !aspectRatioWarning.visible) {
+            if (inputSelection.isShown) {
+                inputSelection.hide()
+                event.accepted = true
+            } else if (settingsView.isShown) {
+                settingsView.hide()
+                event.accepted = true
+            }
+        }
+    }
 
     // Runs only when the value really changes: the controller forwards every
     // notification, repeats included.
@@ -128,33 +171,41 @@ Rectangle {
         source: "qrc:///fontawesome-webfont.ttf"
     }
 
-    Rectangle {
+    // Holds the keyboard focus for the views: when the focused control
+    // becomes disabled, the focus stays here, and the scene's keys still work.
+    FocusScope {
+        id: keyHandler
         objectName: "keyHandler"
         anchors.fill: parent
-        color: "transparent"
         focus: true
-
-        Keys.onPressed: {
-            if (event.key === Qt.Key_F && (event.modifiers & Qt.ControlModifier)) {
-                mainwindow.openLogWindow()
-                event.accepted = true
-            }
-        }
+        // Under the warning nothing can be reached, by pointer or keyboard.
+        enabled: !aspectRatioWarning.visible
 
         Rectangle {
             id: mainView
             objectName: "mainView"
 
+            property bool isShown: true
+
             function show() {
+                isShown = true
                 anchors.leftMargin = 0
             }
 
             function hide() {
+                isShown = false
                 anchors.leftMargin = -width
             }
 
             anchors.fill: parent
             color: "transparent"
+            // Slid out of the window, it is out of the Tab chain and of
+            // screen readers' sight.
+            // (Its width grows as it slides: the margin widens the fill.)
+            visible: isShown || anchors.leftMargin > -root.width
+
+            Accessible.role: Accessible.Pane
+            Accessible.name: qsTr("Status and calibration")
 
             Behavior on anchors.leftMargin {
                 NumberAnimation {
@@ -170,6 +221,8 @@ Rectangle {
                 anchors.topMargin: 10
                 anchors.rightMargin: 10
                 text: versionText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("Version %1").arg(versionText)
                 color: "white"
                 font.family: fontfamilyNeue
                 font.pixelSize: 12
@@ -205,6 +258,10 @@ Rectangle {
                         anchors.centerIn: parent
                         visible: !isLoading
                         text: statusText
+                        // A change of the name is announced by screen readers.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: plainText(statusText)
+                        Accessible.description: qsTr("Engine status")
                         color: "white"
                         font.family: fontfamilyNeue
                         font.pixelSize: 20
@@ -228,6 +285,7 @@ Rectangle {
                         btnText: qsTr("Auto Calibration")
                         icon: "\uf140"
                         visible: !isTouch
+                        description: qsTr("Calibrates the touch input automatically")
                         onSubmit: mainwindow.startAutoCalibration()
                     }
 
@@ -237,6 +295,7 @@ Rectangle {
                         btnText: qsTr("Touch Calibration")
                         icon: "\uf25a"
                         visible: isTouch
+                        description: qsTr("Starts the calibration: touch the points shown on the screen")
                         onSubmit: mainwindow.startManualCalibration()
                     }
 
@@ -246,6 +305,7 @@ Rectangle {
                         btnText: qsTr("Manual Calibration")
                         icon: "\uf05b"
                         visible: !isTouch
+                        description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
                         onSubmit: mainwindow.startManualCalibration()
                     }
                 }
@@ -265,9 +325,11 @@ Rectangle {
                     }
 
                     CSelectionButton {
+                        id: inputBtn
                         objectName: "inputBtn"
                         anchors.verticalCenter: parent.verticalCenter
                         text: isTouch ? qsTr("Finger") : qsTr("Stylus")
+                        description: qsTr("Input type; opens the choice between finger and stylus")
                         onClicked: {
                             mainView.hide()
                             inputSelection.show()
@@ -275,9 +337,11 @@ Rectangle {
                     }
 
                     CSelectionButton {
+                        id: settingsBtn
                         objectName: "settingsBtn"
                         anchors.verticalCenter: parent.verticalCenter
                         text: "\uf013 " + qsTr("Settings")
+                        description: qsTr("Opens the settings")
                         onClicked: {
                             mainView.hide()
                             settingsView.show()
@@ -290,11 +354,13 @@ Rectangle {
         InputSelection {
             id: inputSelection
             objectName: "inputSelection"
+            onClosed: inputBtn.forceActiveFocus()
         }
 
         SettingsView {
             id: settingsView
             objectName: "settingsView"
+            onClosed: settingsBtn.forceActiveFocus()
         }
     }
 
@@ -302,5 +368,10 @@ Rectangle {
         id: aspectRatioWarning
         objectName: "aspectRatioWarning"
         anchors.fill: parent
+        // Back to the views, on the control that had the focus before.
+        onVisibleChanged: {
+            if (!visible)
+                keyHandler.forceActiveFocus()
+        }
     }
 }

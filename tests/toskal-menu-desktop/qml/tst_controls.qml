@@ -13,6 +13,7 @@ Item {
     property bool isLoading: false
     property string loadingText: "Loading..."
     property bool boundToggle: false
+    property bool focusRingShown: false
 
     width: 450
     height: 240
@@ -75,6 +76,7 @@ Item {
             scope.buttonsDisabled = false
             scope.isLoading = false
             scope.boundToggle = false
+            scope.focusRingShown = false
             spy.clear()
             spy.target = null
         }
@@ -125,7 +127,7 @@ Item {
             if (data.text !== "")
                 verify(Qt.colorEqual(part(control, data.text).color, data.disabled ? "#aaa" : "#eee"))
             if (data.component === cButton) {
-                verify(Qt.colorEqual(part(control, "face").color, data.disabled ? "#999999" : "#0091f8"))
+                verify(Qt.colorEqual(part(control, "face").color, data.disabled ? "#999999" : "#0077ca"))
                 if (data.disabled)
                     compare(part(control, "contents").opacity, 0.5)
             }
