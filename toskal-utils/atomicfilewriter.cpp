@@ -63,8 +63,7 @@ bool AtomicFileWriter::open()
     const QString folder = QFileInfo(path).absolutePath();
     folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot open the folder %1").arg(folder),
-                    errno);
+        return fail(QStringLiteral("cannot open the folder %1").arg(folder), errno);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         const QString name = QStringLiteral(".%1.toskal-save-%2")
                                  .arg(QFileInfo(path).fileName())
@@ -74,13 +73,10 @@ bool AtomicFileWriter::open()
         if (fd >= 0)
             temporary = folder + QLatin1Char('/') + name;
         else if (errno != EEXIST)
-            return fail(
-                QCoreApplication::translate("AtomicFileWriter", "cannot create a file in %1").arg(folder),
-                errno);
+            return fail(QStringLiteral("cannot create a file in %1").arg(folder), errno);
     }
     if (fd < 0)
-        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot create a file in %1").arg(folder),
-                    EEXIST);
+        return fail(QStringLiteral("cannot create a file in %1").arg(folder), EEXIST);
     return true;
 }
 
@@ -93,8 +89,7 @@ bool AtomicFileWriter::write(const char* data, qint64 size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary),
-                        written < 0 ? errno : ENOSPC);
+            return fail(QStringLiteral("cannot write %1").arg(temporary), written < 0 ? errno : ENOSPC);
         data += written;
         size -= written;
     }
@@ -106,21 +101,19 @@ bool AtomicFileWriter::commit()
     if (failed || fd < 0)
         return false;
     if (::fsync(fd) != 0)
-        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary), errno);
+        return fail(QStringLiteral("cannot write %1").arg(temporary), errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
-        return fail(QCoreApplication::translate("AtomicFileWriter", "cannot write %1").arg(temporary), errno);
+        return fail(QStringLiteral("cannot write %1").arg(temporary), errno);
     if (renameIn(folderFd, nameOf(temporary), nameOf(path), existing == Existing::Refuse) != 0) {
         const int number = errno;
         if (number == EEXIST) {
             failed = true;
-            error = QCoreApplication::translate("AtomicFileWriter", "%1 exists already").arg(path);
+            error = QStringLiteral("%1 exists already").arg(path);
             return false;
         }
-        return fail(
-            QCoreApplication::translate("AtomicFileWriter", "cannot put the file in place as %1").arg(path),
-            number);
+        return fail(QStringLiteral("cannot put the file in place as %1").arg(path), number);
     }
     temporary.clear();
     // The new name itself is to survive a power cut as well.

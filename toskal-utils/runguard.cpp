@@ -95,8 +95,8 @@ bool RunGuard::lock()
     if (unusable.isEmpty())
         qDebug() << "Could not take the single instance lock" << memLock.filePath() << ":"
                  << memLock.errorString();
-    setUnusable(QCoreApplication::translate("RunGuard", "the lock %1 cannot be used: %2")
-                    .arg(memLock.filePath(), memLock.errorString()));
+    setUnusable(
+        QStringLiteral("the lock %1 cannot be used: %2").arg(memLock.filePath(), memLock.errorString()));
     return false;
 }
 
@@ -201,8 +201,8 @@ bool RunGuard::tryToRun()
         }
     }
     if (!created)
-        setUnusable(QCoreApplication::translate("RunGuard", "the marker %1 cannot be made: %2")
-                        .arg(markerKeyFile, sharedMem->errorString()));
+        setUnusable(
+            QStringLiteral("the marker %1 cannot be made: %2").arg(markerKeyFile, sharedMem->errorString()));
     memLock.release();
     if (!created) {
         release();

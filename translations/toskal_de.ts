@@ -11,6 +11,10 @@
         <source>Toskal application is already running.</source>
         <translation>Toskal läuft bereits.</translation>
     </message>
+    <message>
+        <source>Toskal cannot start: %1.</source>
+        <translation>Toskal kann nicht starten: %1.</translation>
+    </message>
 </context>
 <context>
     <name>AspectRatioWarningView</name>
@@ -52,6 +56,31 @@
         <source>Close this dialog</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>Screen resolution</source>
+        <translation>Bildschirmauflösung</translation>
+    </message>
+</context>
+<context>
+    <name>CButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Nicht verfügbar, solange die Engine nicht bereit ist</translation>
+    </message>
+</context>
+<context>
+    <name>CRadioButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Nicht verfügbar, solange die Engine nicht bereit ist</translation>
+    </message>
+</context>
+<context>
+    <name>CSelectionButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Nicht verfügbar, solange die Engine nicht bereit ist</translation>
+    </message>
 </context>
 <context>
     <name>EngineEnds</name>
@@ -86,6 +115,18 @@
         <source>Restart Engine</source>
         <translation>Engine neu starten</translation>
     </message>
+    <message>
+        <source>Engine failure</source>
+        <translation>Engine-Fehler</translation>
+    </message>
+    <message>
+        <source>Engine output</source>
+        <translation>Ausgabe der Engine</translation>
+    </message>
+    <message>
+        <source>The engine&apos;s last lines</source>
+        <translation>Die letzten Zeilen der Engine</translation>
+    </message>
 </context>
 <context>
     <name>InputSelection</name>
@@ -103,10 +144,32 @@
     </message>
 </context>
 <context>
+    <name>LoadingIndicator</name>
+    <message>
+        <source>Busy</source>
+        <translation>Beschäftigt</translation>
+    </message>
+</context>
+<context>
+    <name>LogView</name>
+    <message>
+        <source>Log lines</source>
+        <translation>Protokollzeilen</translation>
+    </message>
+    <message>
+        <source>The application&apos;s most recent log lines, newest last</source>
+        <translation>Die neuesten Protokollzeilen der Anwendung, die neueste zuletzt</translation>
+    </message>
+</context>
+<context>
     <name>LogWindow</name>
     <message>
         <source>Log Window</source>
         <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Log lines</source>
+        <translation>Protokollzeilen</translation>
     </message>
 </context>
 <context>
@@ -199,6 +262,10 @@
         <source>Diagnostics not saved: %1</source>
         <translation>Diagnosedaten nicht gespeichert: %1</translation>
     </message>
+    <message>
+        <source>Open Toskal</source>
+        <translation>Toskal öffnen</translation>
+    </message>
 </context>
 <context>
     <name>SdkHelper</name>
@@ -213,6 +280,17 @@
     <message>
         <source>The engine program %1 could not be started: %2</source>
         <translation>Das Engine-Programm %1 konnte nicht gestartet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionView</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Closes this view</source>
+        <translation>Schließt diese Ansicht</translation>
     </message>
 </context>
 <context>
@@ -338,6 +416,38 @@
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Status and calibration</source>
+        <translation>Status und Kalibrierung</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Engine status</source>
+        <translation>Engine-Status</translation>
+    </message>
+    <message>
+        <source>Calibrates the touch input automatically</source>
+        <translation>Kalibriert die Toucheingabe automatisch</translation>
+    </message>
+    <message>
+        <source>Starts the calibration: touch the points shown on the screen</source>
+        <translation>Startet die Kalibrierung: Berühren Sie die angezeigten Punkte auf dem Bildschirm</translation>
+    </message>
+    <message>
+        <source>Starts the calibration: touch the points shown on the screen with the stylus</source>
+        <translation>Startet die Kalibrierung: Berühren Sie die angezeigten Punkte auf dem Bildschirm mit dem Stift</translation>
+    </message>
+    <message>
+        <source>Input type; opens the choice between finger and stylus</source>
+        <translation>Eingabeart; öffnet die Auswahl zwischen Finger und Stift</translation>
+    </message>
+    <message>
+        <source>Opens the settings</source>
+        <translation>Öffnet die Einstellungen</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,10 @@
         <source>Toskal application is already running.</source>
         <translation>L’application Toskal est déjà en cours d’exécution.</translation>
     </message>
+    <message>
+        <source>Toskal cannot start: %1.</source>
+        <translation>Toskal ne peut pas démarrer : %1.</translation>
+    </message>
 </context>
 <context>
     <name>AspectRatioWarningView</name>
@@ -52,6 +56,31 @@
         <source>Close this dialog</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>Screen resolution</source>
+        <translation>Résolution de l’écran</translation>
+    </message>
+</context>
+<context>
+    <name>CButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Indisponible tant que le moteur n’est pas prêt</translation>
+    </message>
+</context>
+<context>
+    <name>CRadioButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Indisponible tant que le moteur n’est pas prêt</translation>
+    </message>
+</context>
+<context>
+    <name>CSelectionButton</name>
+    <message>
+        <source>Unavailable while the engine is not ready</source>
+        <translation>Indisponible tant que le moteur n’est pas prêt</translation>
+    </message>
 </context>
 <context>
     <name>EngineEnds</name>
@@ -86,6 +115,18 @@
         <source>Restart Engine</source>
         <translation>Redémarrer le moteur</translation>
     </message>
+    <message>
+        <source>Engine failure</source>
+        <translation>Défaillance du moteur</translation>
+    </message>
+    <message>
+        <source>Engine output</source>
+        <translation>Sortie du moteur</translation>
+    </message>
+    <message>
+        <source>The engine&apos;s last lines</source>
+        <translation>Les dernières lignes du moteur</translation>
+    </message>
 </context>
 <context>
     <name>InputSelection</name>
@@ -103,10 +144,32 @@
     </message>
 </context>
 <context>
+    <name>LoadingIndicator</name>
+    <message>
+        <source>Busy</source>
+        <translation>Occupé</translation>
+    </message>
+</context>
+<context>
+    <name>LogView</name>
+    <message>
+        <source>Log lines</source>
+        <translation>Lignes du journal</translation>
+    </message>
+    <message>
+        <source>The application&apos;s most recent log lines, newest last</source>
+        <translation>Les lignes de journal les plus récentes de l’application, la plus récente en dernier</translation>
+    </message>
+</context>
+<context>
     <name>LogWindow</name>
     <message>
         <source>Log Window</source>
         <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Log lines</source>
+        <translation>Lignes du journal</translation>
     </message>
 </context>
 <context>
@@ -199,6 +262,10 @@
         <source>Diagnostics not saved: %1</source>
         <translation>Diagnostics non enregistrés&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Open Toskal</source>
+        <translation>Ouvrir Toskal</translation>
+    </message>
 </context>
 <context>
     <name>SdkHelper</name>
@@ -213,6 +280,17 @@
     <message>
         <source>The engine program %1 could not be started: %2</source>
         <translation>Le programme du moteur %1 n’a pas pu être lancé&#xa0;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionView</name>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Closes this view</source>
+        <translation>Ferme cette vue</translation>
     </message>
 </context>
 <context>
@@ -338,6 +416,38 @@
     <message>
         <source>Settings</source>
         <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Status and calibration</source>
+        <translation>État et étalonnage</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Engine status</source>
+        <translation>État du moteur</translation>
+    </message>
+    <message>
+        <source>Calibrates the touch input automatically</source>
+        <translation>Étalonne automatiquement la saisie tactile</translation>
+    </message>
+    <message>
+        <source>Starts the calibration: touch the points shown on the screen</source>
+        <translation>Lance l’étalonnage : touchez les points affichés à l’écran</translation>
+    </message>
+    <message>
+        <source>Starts the calibration: touch the points shown on the screen with the stylus</source>
+        <translation>Lance l’étalonnage : touchez avec le stylet les points affichés à l’écran</translation>
+    </message>
+    <message>
+        <source>Input type; opens the choice between finger and stylus</source>
+        <translation>Type de saisie ; ouvre le choix entre doigt et stylet</translation>
+    </message>
+    <message>
+        <source>Opens the settings</source>
+        <translation>Ouvre les paramètres</translation>
     </message>
 </context>
 </TS>

@@ -33,12 +33,11 @@ QString checkPrivate(const QString& folder, bool follow)
             struct stat link {
             };
             if (::lstat(QFile::encodeName(folder).constData(), &link) == 0 && S_ISLNK(link.st_mode))
-                return QCoreApplication::translate("RuntimeFolder", "%1 is a symbolic link").arg(folder);
+                return QStringLiteral("%1 is a symbolic link").arg(folder);
         }
         if (error == ENOTDIR)
-            return QCoreApplication::translate("RuntimeFolder", "%1 is not a folder").arg(folder);
-        return QCoreApplication::translate("RuntimeFolder", "the folder %1 cannot be opened: %2")
-            .arg(folder, systemError(error));
+            return QStringLiteral("%1 is not a folder").arg(folder);
+        return QStringLiteral("the folder %1 cannot be opened: %2").arg(folder, systemError(error));
     }
     struct stat info {
     };
@@ -46,16 +45,13 @@ QString checkPrivate(const QString& folder, bool follow)
     const int error = errno;
     ::close(fd);
     if (result != 0)
-        return QCoreApplication::translate("RuntimeFolder", "the folder %1 cannot be opened: %2")
-            .arg(folder, systemError(error));
+        return QStringLiteral("the folder %1 cannot be opened: %2").arg(folder, systemError(error));
     if (info.st_uid != ::geteuid())
-        return QCoreApplication::translate("RuntimeFolder",
-                                           "the folder %1 belongs to another user (user id %2)")
+        return QStringLiteral("the folder %1 belongs to another user (user id %2)")
             .arg(folder)
             .arg(info.st_uid);
     if ((info.st_mode & 077) != 0)
-        return QCoreApplication::translate("RuntimeFolder",
-                                           "the folder %1 is open to other users (mode %2, not 700)")
+        return QStringLiteral("the folder %1 is open to other users (mode %2, not 700)")
             .arg(folder)
             .arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
     return QString();
@@ -78,8 +74,7 @@ QString RuntimeFolder::path(QString* problem)
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
         if (problem)
-            *problem = QCoreApplication::translate("RuntimeFolder", "the folder %1 cannot be made: %2")
-                           .arg(own, systemError(error));
+            *problem = QStringLiteral("the folder %1 cannot be made: %2").arg(own, systemError(error));
         return QString();
     }
     const QString refused = checkPrivate(own, false);
