@@ -147,7 +147,7 @@ QByteArray TestAccessibility::client(const QStringList& arguments, int* exitCode
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(python, QStringList{QFINDTESTDATA("atspi-client.py")} + arguments);
+    process.start(python, QStringList{QStringLiteral(TOSKAL_ATSPI_CLIENT)} + arguments);
     if (!process.waitForFinished(waitMs)) {
         process.kill();
         process.waitForFinished();
