@@ -89,7 +89,8 @@ private slots:
             expected.append(program);
         }
         std::thread waiter([done, starter] {
-            starter->waitForStarts();
+            // As long as the test waits, not the two seconds quitting waits.
+            starter->waitForStarts(60000);
             *done = true;
         });
         const bool returned = QTest::qWaitFor([&done] { return done->load(); }, 60000);
@@ -150,7 +151,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             starter->start(QStringLiteral("EnableCpuIdleMode.exe"));
         std::thread waiter([done, starter] {
-            starter->waitForStarts();
+            // As long as the test waits, not the two seconds quitting waits.
+            starter->waitForStarts(60000);
             *done = true;
         });
         const bool returned = QTest::qWaitFor([&done] { return done->load(); }, 60000);
@@ -176,7 +178,7 @@ private slots:
         ProgramStarter starter;
         starter.start(QStringLiteral("NoSuchProgram.exe"));
         starter.start(QStringLiteral("EnableCpuIdleMode.exe"));
-        starter.waitForStarts();
+        QVERIFY(starter.waitForStarts(60000));
         QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")}, 30000);
     }
 };
