@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <csignal>
 
 namespace
 {
@@ -105,8 +108,11 @@ void TestLanguage::startsInThePersonsLanguage()
                               qPrintable(notifications.bodies().join(QLatin1Char('\n')) + app.describe()),
                               waitMs);
 
-    // A second start: the box of the instance that gives way.
+    // A second start while the first does not answer: the box of the
+    // instance that gives way (one that is answered ends without a box).
     {
+        ::kill(pid_t(app.pid()), SIGSTOP);
+        auto resume = qScopeGuard([&app] { ::kill(pid_t(app.pid()), SIGCONT); });
         ApplicationRun second(environment);
         QVERIFY(second.started());
         bool answered = false;
