@@ -1,0 +1,116 @@
+#include "applicationrun.h"
+#include "sessionbus.h"
+#include "xvfbsession.h"
+
+#include <QtTest>
+
+namespace
+{
+
+const int waitMs = 60000;
+const QByteArray calibrationStarted = "touch calibration started";
+const QString windowTitle = QStringLiteral("Toskal - QV");
+
+} // namespace
+
+// The running window driven with the keyboard alone, as a person without a
+// pointer does: the real application on a private display with a window
+// manager that activates new windows, keys typed through the X server's
+// test extension to whatever window has the input focus.
+class TestKeyboardWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void keysAloneStartCalibration();
+
+private:
+    bool type(const QString& keys) const;
+    quint32 topLevel() const;
+    bool engineReady() const;
+
+    std::unique_ptr<XvfbSession> display;
+    std::unique_ptr<SessionBus> bus;
+    std::unique_ptr<ApplicationRun> app;
+};
+
+void TestKeyboardWindow::initTestCase()
+{
+    for (const char* tool : {"openbox", "xdotool"})
+        QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
+    display = std::make_unique<XvfbSession>(XvfbSession::NoTray);
+    QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
+    bus = std::make_unique<SessionBus>();
+    QVERIFY2(bus->isRunning(), qPrintable(bus->errorString()));
+    QProcessEnvironment environment = bus->environment(display->environment());
+    QVERIFY2(display->startWindowManager("openbox", {"--sm-disable"}, environment),
+             qPrintable(display->errorString()));
+    // Long enough to see the buttons unusable while the engine works.
+    environment.insert(QStringLiteral("TOSKAL_SIM_SCENARIO"), QStringLiteral("calibration-time 1500"));
+    app = std::make_unique<ApplicationRun>(environment);
+    QVERIFY(app->started());
+}
+
+void TestKeyboardWindow::cleanupTestCase()
+{
+    app.reset();
+    bus.reset();
+    display.reset();
+}
+
+bool TestKeyboardWindow::type(const QString& keys) const
+{
+    return display->runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+}
+
+quint32 TestKeyboardWindow::topLevel() const
+{
+    QByteArray found;
+    if (display->runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QLatin1Char('^') + windowTitle + QLatin1Char('$')},
+                         30000, &found) != 0)
+        return 0;
+    return found.trimmed().split('\n').value(0).toUInt();
+}
+
+bool TestKeyboardWindow::engineReady() const
+{
+    // Not calibrated (a fresh home) or calibrated: the buttons can be used.
+    return app->output().contains("status -6 (") || app->output().contains("status 0 (");
+}
+
+// No pointer is used: the window opens with the focus on its first control,
+// Return presses it; Tab and Shift+Tab walk away and back, Space presses.
+// Each press runs the command tool.
+void TestKeyboardWindow::keysAloneStartCalibration()
+{
+    quint32 window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = topLevel()) != 0, waitMs);
+    // The window manager activated the window; the keyboard belongs to the
+    // scene inside it, not to the window around it.
+    QByteArray focused;
+    QTRY_VERIFY_WITH_TIMEOUT(display->runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")},
+                                              30000, &focused) == 0 &&
+                                 focused.trimmed().toUInt() != 0 && focused.trimmed().toUInt() != window,
+                             waitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(engineReady(), qPrintable(app->describe()), waitMs);
+    QCOMPARE(app->count(calibrationStarted), 0);
+
+    const int readyBefore = app->count("status 0 (");
+    QVERIFY(type(QStringLiteral("Return")));
+    QVERIFY2(app->waitForOutput(calibrationStarted, waitMs), qPrintable(app->describe()));
+    QCOMPARE(app->count(calibrationStarted), 1);
+    // Done, the engine says it is ready again.
+    QTRY_VERIFY2_WITH_TIMEOUT(app->count("status 0 (") > readyBefore, qPrintable(app->describe()), waitMs);
+
+    QVERIFY(type(QStringLiteral("Tab")));
+    QVERIFY(type(QStringLiteral("shift+Tab")));
+    QVERIFY(type(QStringLiteral("space")));
+    QTRY_VERIFY2_WITH_TIMEOUT(app->count(calibrationStarted) == 2, qPrintable(app->describe()), waitMs);
+}
+
+QTEST_GUILESS_MAIN(TestKeyboardWindow)
+
+#include "tst_keyboardwindow.moc"
