@@ -28,6 +28,7 @@ private slots:
 private:
     bool type(const QString& keys) const;
     quint32 topLevel() const;
+    quint32 focusedWindow() const;
     bool engineReady() const;
 
     std::unique_ptr<XvfbSession> display;
@@ -75,6 +76,17 @@ quint32 TestKeyboardWindow::topLevel() const
     return found.trimmed().split('\n').value(0).toUInt();
 }
 
+quint32 TestKeyboardWindow::focusedWindow() const
+{
+    // -f: the window that has the input focus itself, not the top-level
+    // window around it.
+    QByteArray focused;
+    if (display->runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")},
+                         30000, &focused) != 0)
+        return 0;
+    return focused.trimmed().toUInt();
+}
+
 bool TestKeyboardWindow::engineReady() const
 {
     // Not calibrated (a fresh home) or calibrated: the buttons can be used.
@@ -90,11 +102,7 @@ void TestKeyboardWindow::keysAloneStartCalibration()
     QTRY_VERIFY_WITH_TIMEOUT((window = topLevel()) != 0, waitMs);
     // The window manager activated the window; the keyboard belongs to the
     // scene inside it, not to the window around it.
-    QByteArray focused;
-    QTRY_VERIFY_WITH_TIMEOUT(display->runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")},
-                                              30000, &focused) == 0 &&
-                                 focused.trimmed().toUInt() != 0 && focused.trimmed().toUInt() != window,
-                             waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(focusedWindow() != 0 && focusedWindow() != window, waitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(engineReady(), qPrintable(app->describe()), waitMs);
     QCOMPARE(app->count(calibrationStarted), 0);
 
