@@ -15,20 +15,29 @@ class QWindow;
 // toolkit's own hand-over dates the focus change with the time of the
 // program's last event, which the X server ignores once the window manager
 // has changed the focus since. Here the hand-over carries the display's
-// current time. Shortcuts of the top-level (the menus' mnemonics) still
-// work: the toolkit looks them up for the active top-level whichever of its
-// windows has the focus. Nothing is done on other platforms.
+// current time.
+//
+// The menu bar stays reachable by keyboard: the menu bar watches for a press
+// of Alt alone in the top-level's own keys, which the scene now has, so Alt
+// pressed and released alone in the scene opens the first menu; the arrow
+// keys then move between the menus and Escape closes them. Nothing is done
+// on other platforms.
 class EmbeddedViewFocus : public QObject
 {
 public:
     EmbeddedViewFocus(QWidget* topLevel, QWindow* embedded);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void onFocusWindowChanged(QWindow* focus);
-    void giveFocus();
+    void openMenuBar();
+    void scheduleHandOver();
+    void handOver();
 
     QWidget* const topLevel;
     QPointer<QWindow> embedded;
+    bool altAlone = false;
 };
 
 #endif // EMBEDDEDVIEWFOCUS_H

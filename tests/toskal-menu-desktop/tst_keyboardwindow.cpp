@@ -4,12 +4,28 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace
 {
 
 const int waitMs = 60000;
 const QByteArray calibrationStarted = "touch calibration started";
 const QString windowTitle = QStringLiteral("Toskal - QV");
+
+// Polls condition until it holds or waitMs have passed. Unlike the test
+// library's own polling it gives up at once then, so a failing run ends
+// well within the suite's time limit.
+bool eventually(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -24,10 +40,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void keysAloneStartCalibration();
+    void shortcutsStillWork();
 
 private:
     bool type(const QString& keys) const;
-    quint32 topLevel() const;
+    // The shown window with this title; 0 when there is none.
+    quint32 shownWindow(const QString& title) const;
     quint32 focusedWindow() const;
     bool engineReady() const;
 
@@ -65,12 +83,12 @@ bool TestKeyboardWindow::type(const QString& keys) const
     return display->runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
 }
 
-quint32 TestKeyboardWindow::topLevel() const
+quint32 TestKeyboardWindow::shownWindow(const QString& title) const
 {
     QByteArray found;
     if (display->runTool(QStringLiteral("xdotool"),
                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QLatin1Char('^') + windowTitle + QLatin1Char('$')},
+                          QLatin1Char('^') + title + QLatin1Char('$')},
                          30000, &found) != 0)
         return 0;
     return found.trimmed().split('\n').value(0).toUInt();
@@ -99,11 +117,13 @@ bool TestKeyboardWindow::engineReady() const
 void TestKeyboardWindow::keysAloneStartCalibration()
 {
     quint32 window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = topLevel()) != 0, waitMs);
+    QVERIFY(eventually([&] { return (window = shownWindow(windowTitle)) != 0; }));
     // The window manager activated the window; the keyboard belongs to the
     // scene inside it, not to the window around it.
-    QTRY_VERIFY_WITH_TIMEOUT(focusedWindow() != 0 && focusedWindow() != window, waitMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(engineReady(), qPrintable(app->describe()), waitMs);
+    quint32 focused = 0;
+    QVERIFY2(eventually([&] { return (focused = focusedWindow()) != 0 && focused != window; }),
+             "the frame around the scene keeps the keyboard");
+    QVERIFY2(eventually([this] { return engineReady(); }), qPrintable(app->describe()));
     QCOMPARE(app->count(calibrationStarted), 0);
 
     const int readyBefore = app->count("status 0 (");
@@ -111,12 +131,38 @@ void TestKeyboardWindow::keysAloneStartCalibration()
     QVERIFY2(app->waitForOutput(calibrationStarted, waitMs), qPrintable(app->describe()));
     QCOMPARE(app->count(calibrationStarted), 1);
     // Done, the engine says it is ready again.
-    QTRY_VERIFY2_WITH_TIMEOUT(app->count("status 0 (") > readyBefore, qPrintable(app->describe()), waitMs);
+    QVERIFY2(eventually([&] { return app->count("status 0 (") > readyBefore; }), qPrintable(app->describe()));
 
     QVERIFY(type(QStringLiteral("Tab")));
     QVERIFY(type(QStringLiteral("shift+Tab")));
     QVERIFY(type(QStringLiteral("space")));
-    QTRY_VERIFY2_WITH_TIMEOUT(app->count(calibrationStarted) == 2, qPrintable(app->describe()), waitMs);
+    QVERIFY2(eventually([this] { return app->count(calibrationStarted) == 2; }), qPrintable(app->describe()));
+}
+
+// With the scene holding the keyboard, its own shortcut (Ctrl+F, the log
+// window) works, and the menus of the window around it are still reached
+// by keyboard.
+void TestKeyboardWindow::shortcutsStillWork()
+{
+    QVERIFY(type(QStringLiteral("ctrl+f")));
+    QVERIFY2(eventually([this] { return shownWindow(QStringLiteral("Log Window")) != 0; }),
+             qPrintable(app->describe()));
+    // Back to the main window, which takes the keyboard again: File, Hide.
+    const quint32 window = shownWindow(windowTitle);
+    QVERIFY(display->runTool(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}) == 0);
+    QVERIFY(eventually([&] {
+        const quint32 focused = focusedWindow();
+        return focused != 0 && focused != window && focused != shownWindow(QStringLiteral("Log Window"));
+    }));
+    // Alt alone opens the menus; Down walks File, its mnemonic H hides.
+    QVERIFY(type(QStringLiteral("alt")));
+    QVERIFY(type(QStringLiteral("Down")));
+    QVERIFY(type(QStringLiteral("h")));
+    // Without a tray, hiding minimises.
+    QVERIFY2(app->waitForOutput("the window is minimised instead of hidden", waitMs),
+             qPrintable(app->describe()));
 }
 
 QTEST_GUILESS_MAIN(TestKeyboardWindow)
