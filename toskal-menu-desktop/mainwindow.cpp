@@ -3,6 +3,7 @@
 #include "afterfirstframe.h"
 #include "diagnostics.h"
 #include "embeddedviewexposer.h"
+#include "embeddedviewfocus.h"
 #include "enginestatus.h"
 #include "filedialogchoice.h"
 #include "globalsettings.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     layout->addWidget(container, 0, Qt::Alignment());
     windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
     new EmbeddedViewExposer(windowWidget, this);
+    new EmbeddedViewFocus(windowWidget, this);
     keptHidden = startHidden;
     if (!startHidden)
         windowWidget->show();

@@ -10,12 +10,9 @@
 namespace WindowActivation
 {
 
-namespace
-{
-
 // The X11 platform plug-in's own user time: the time its window manager
-// requests carry.
-void takeCurrentDisplayTime()
+// and focus requests carry.
+void useCurrentDisplayTime()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -32,11 +29,9 @@ void takeCurrentDisplayTime()
         setAppTime(screen, now);
 }
 
-} // namespace
-
 void bringToFront(QWidget* window)
 {
-    takeCurrentDisplayTime();
+    useCurrentDisplayTime();
     window->raise();
     // The window manager takes an activated window out of the minimised
     // state; the compositor of a Wayland desktop decides for itself.

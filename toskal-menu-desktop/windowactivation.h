@@ -14,6 +14,11 @@ namespace WindowActivation
 
 void bringToFront(QWidget* window);
 
+// Makes the display's current time the time of this program's next window
+// manager and focus requests (X11 only; nothing elsewhere). The X server
+// ignores a focus change dated before the last one it made.
+void useCurrentDisplayTime();
+
 } // namespace WindowActivation
 
 #endif // WINDOWACTIVATION_H
