@@ -223,19 +223,28 @@ void TestAccessibility::screenReaderSeesEveryView()
     QVERIFY(!touch.description.isEmpty());
     QVERIFY2(touch.path.contains("panel:Status and calibration"), qPrintable(touch.describe()));
 
-    const QList<Node> main = showing();
     auto describeAll = [](const QList<Node>& nodes) {
         QStringList lines;
         for (const Node& node : nodes)
             lines.append(node.describe());
         return lines.join(QLatin1Char('\n'));
     };
-    // The status line, readable as plain text.
+    // The status line, readable as plain text. The scene's items do not tell
+    // screen readers that they are disabled, so the button above may read as
+    // usable while the engine is still starting: wait for its report.
+    QList<Node> main;
     Node status;
-    for (const Node& node : main) {
-        if (node.role == "label" && node.description == "Engine status")
-            status = node;
-    }
+    const QDeadlineTimer deadline(waitMs);
+    do {
+        main = showing();
+        for (const Node& node : main) {
+            if (node.role == "label" && node.description == "Engine status")
+                status = node;
+        }
+        if (status.name == "Started, Toskal not calibrated." || status.name == "Started and ready")
+            break;
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
     QVERIFY2(status.name == "Started, Toskal not calibrated." || status.name == "Started and ready",
              qPrintable(describeAll(main)));
     const Node input = find(main, "push button", "Finger");
