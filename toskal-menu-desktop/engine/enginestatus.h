@@ -1,26 +1,33 @@
 #ifndef ENGINESTATUS_H
 #define ENGINESTATUS_H
 
+#include <QObject>
+
 // The engine status codes that some part of the application treats specially.
 // A code travels as a plain int (the status signals, the scene's "status"
-// property), and any other value may arrive too. The scene names the same
-// codes in qml/statuscodes.js.
+// property), and any other value may arrive too. The scene reads the same
+// codes from here: the enumeration is registered with its engine (see
+// scenecontract.h), so the numbers live in this file alone.
 namespace EngineStatus
 {
+Q_NAMESPACE
 
-constexpr int Unknown = -99; // nothing read yet
-constexpr int StartingUp = 1;
-constexpr int Ready = 0;
-constexpr int NotConnected = -1;
-constexpr int LightDisturbance = -2;
-constexpr int CalibrationAborted = -3;
-constexpr int CalibrationFailed = -4;
-constexpr int NotCalibrated = -6;
-constexpr int Recovering = -10; // the engine ended and is being started again
-constexpr int Busy = -11;       // loading indicator on, text kept
-constexpr int GaveUp = -12;     // the engine ended too often; no more restarts
-constexpr int LastActionFailed = -13;
-constexpr int CalibrationMissing = -14; // a notification only, no text of its own
+enum Code {
+    Unknown = -99, // nothing read yet
+    StartingUp = 1,
+    Ready = 0,
+    NotConnected = -1,
+    LightDisturbance = -2,
+    CalibrationAborted = -3,
+    CalibrationFailed = -4,
+    NotCalibrated = -6,
+    Recovering = -10, // the engine ended and is being started again
+    Busy = -11,       // loading indicator on, text kept
+    GaveUp = -12,     // the engine ended too often; no more restarts
+    LastActionFailed = -13,
+    CalibrationMissing = -14 // a notification only, no text of its own
+};
+Q_ENUM_NS(Code)
 
 // Starting up, not connected or recovering from an engine end: a command
 // handed to the command tool now would be lost, so it waits.

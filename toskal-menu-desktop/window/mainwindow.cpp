@@ -12,6 +12,7 @@
 #include "mywidget.h"
 #include "programstarter.h"
 #include "resolutionchangenotifier.h"
+#include "scenecontract.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
 #include "trayicon.h"
@@ -80,6 +81,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     rootContext()->setContextProperty(QStringLiteral("mainwindow"), this);
     rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
 
+    SceneContract::registerTypes();
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
