@@ -9,6 +9,7 @@
 #include "linuxtrayiconmanager.h"
 #include "logrelay.h"
 #include "macmanager.h"
+#include "messagehandler.h"
 #include "mywidget.h"
 #include "programstarter.h"
 #include "resolutionchangenotifier.h"
@@ -74,6 +75,8 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     backgroundMessageShown = false;
     isQuitting = false;
     autoStartEnabled = settings->autoStart;
+    // From here on the message handler hands every line to the log window's relay.
+    setLogRelay(logRelay.get());
 
     sdkHelper = SdkHelper::instance(this);
 
@@ -208,6 +211,7 @@ MainWindow::~MainWindow()
 {
     MainWindow* self = this;
     mainWindow.compare_exchange_strong(self, nullptr);
+    takeBackLogRelay(logRelay.get());
     logRelay.reset();
     qDebug() << "quiting mainwindow";
 }
