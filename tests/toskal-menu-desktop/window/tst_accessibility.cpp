@@ -147,7 +147,7 @@ QByteArray TestAccessibility::client(const QStringList& arguments, int* exitCode
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(python, QStringList{QFINDTESTDATA("atspi-client.py")} + arguments);
+    process.start(python, QStringList{QStringLiteral(TOSKAL_ATSPI_CLIENT)} + arguments);
     if (!process.waitForFinished(waitMs)) {
         process.kill();
         process.waitForFinished();
@@ -223,19 +223,28 @@ void TestAccessibility::screenReaderSeesEveryView()
     QVERIFY(!touch.description.isEmpty());
     QVERIFY2(touch.path.contains("panel:Status and calibration"), qPrintable(touch.describe()));
 
-    const QList<Node> main = showing();
     auto describeAll = [](const QList<Node>& nodes) {
         QStringList lines;
         for (const Node& node : nodes)
             lines.append(node.describe());
         return lines.join(QLatin1Char('\n'));
     };
-    // The status line, readable as plain text.
+    // The status line, readable as plain text. It shows once the engine's
+    // first status has ended the start's loading state, which the buttons
+    // do not wait for.
+    QList<Node> main;
     Node status;
-    for (const Node& node : main) {
-        if (node.role == "label" && node.description == "Engine status")
-            status = node;
-    }
+    const QDeadlineTimer settled(waitMs);
+    do {
+        main = showing();
+        for (const Node& node : main) {
+            if (node.role == "label" && node.description == "Engine status")
+                status = node;
+        }
+        if (!status.role.isEmpty())
+            break;
+        QTest::qWait(100);
+    } while (!settled.hasExpired());
     QVERIFY2(status.name == "Started, Toskal not calibrated." || status.name == "Started and ready",
              qPrintable(describeAll(main)));
     const Node input = find(main, "push button", "Finger");
