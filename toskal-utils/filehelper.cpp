@@ -1,7 +1,5 @@
 #include "filehelper.h"
 
-#include "globalsettings.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,15 +37,6 @@ bool FileHelper::fileExists(const char* path)
         return false;
     std::ifstream file(path);
     return file.good();
-}
-
-void FileHelper::cleanToskalCalibFiles()
-{
-    GS* settings = GS::instance();
-    for (const std::string* path : {&settings->stylusIniPath, &settings->fingerIniPath}) {
-        if (fileExists(path->c_str()))
-            std::remove(path->c_str());
-    }
 }
 
 QString FileHelper::workingDirectory()
@@ -124,7 +113,8 @@ bool syncFolder(const QString& folder, QString* problem)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *problem = QStringLiteral("the folder could not be opened to make the save durable: ") + systemReason(errno);
+        *problem =
+            QStringLiteral("the folder could not be opened to make the save durable: ") + systemReason(errno);
         return false;
     }
     const bool synced = ::fsync(fd) == 0;
@@ -178,7 +168,8 @@ bool replaceFile(const QFileInfo& target, const QByteArray& content, QString* pr
                                QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
         return syncFolder(target.absolutePath(), problem);
     if (written)
-        *problem = QStringLiteral("the temporary copy could not take the file's place: ") + systemReason(errno);
+        *problem =
+            QStringLiteral("the temporary copy could not take the file's place: ") + systemReason(errno);
     copy.remove();
     return false;
 }

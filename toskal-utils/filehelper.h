@@ -12,6 +12,8 @@ public:
     // Creates the working directory when missing and removes stale pipe files.
     static void cleanWorkingDirectory();
     static bool fileExists(const char* path);
+    // Deletes the two calibration files the settings name (defined with the
+    // settings, in globalsettings.cpp).
     static void cleanToskalCalibFiles();
 
     // "<documents>/Toskal", or "Toskal" relative to the current directory when

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -272,6 +273,17 @@ GS::GS()
 }
 
 GS::~GS() = default;
+
+// Declared with the other file helpers; defined here, beside the two paths it
+// deletes, so that the file helpers need nothing of the settings.
+void FileHelper::cleanToskalCalibFiles()
+{
+    GS* settings = GS::instance();
+    for (const std::string* path : {&settings->stylusIniPath, &settings->fingerIniPath}) {
+        if (fileExists(path->c_str()))
+            std::remove(path->c_str());
+    }
+}
 
 void GS::loadUserSettings()
 {

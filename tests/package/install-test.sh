@@ -209,8 +209,8 @@ check_run_and_end() {
     engine_pid=$(child_running "$app" "$engine") || fail "no engine started from $engine"
     grep -q "^changed library paths: $bundle/Contents/PlugIns$" "$log" || fail "plug-ins not from the bundle"
     # Log lines name the source files as they lie in the source tree.
-    grep -Eq ': Debug: Run Toskal \(toskal-menu-desktop/main\.cpp:[0-9]+, int main\(int, char\*\*\)\)$' "$log" ||
-        fail "the log does not name toskal-menu-desktop/main.cpp relative to the source tree"
+    grep -Eq ': Debug: Run Toskal \(toskal-menu-desktop/app/main\.cpp:[0-9]+, int main\(int, char\*\*\)\)$' "$log" ||
+        fail "the log does not name toskal-menu-desktop/app/main.cpp relative to the source tree"
     check_mapped_files_are_dependencies "$app" "$engine_pid"
     kill -TERM "$app"
     wait_for "the application to end" ended "$app"

@@ -2,6 +2,7 @@ import QtQuick 2.5
 import QtQuick.Window 2.2
 import "colors.js" as Colors
 import "statuscodes.js" as Status
+import Toskal.Engine 1.0
 
 // Content of the application window: version, engine status, the calibration
 // buttons for the current input type, and the doors to the input and settings
@@ -25,7 +26,7 @@ Rectangle {
     property string versionText: ""
     property string statusText: qsTr("Starting up...")
     property bool isReady: Status.allowsCommands(status) && !isLoading
-    property int status: Status.unknown
+    property int status: EngineStatus.Unknown
     property bool isAutoStart: true
     property bool isDisableCpuIdle: false
     property bool isKeepACpuRunning: false
@@ -35,7 +36,7 @@ Rectangle {
     property string engineFailure: ""
     property string engineOutput: ""
     property bool engineCannotStart: false
-    property bool showsEngineFailure: engineFailure !== "" && (status === Status.gaveUp || engineCannotStart)
+    property bool showsEngineFailure: engineFailure !== "" && (status === EngineStatus.GaveUp || engineCannotStart)
     // Whether the keyboard has been used in the scene: from then on the
     // focused control shows its ring.
     property bool focusRingShown: false
@@ -117,42 +118,42 @@ Rectangle {
     // Runs only when the value really changes: the controller forwards every
     // notification, repeats included.
     onStatusChanged: {
-        if (status !== Status.busy)
+        if (status !== EngineStatus.Busy)
             isLoading = false
 
         switch (status) {
-        case Status.ready:
+        case EngineStatus.Ready:
             statusText = qsTr("Started and ready")
             checkAspectRatio()
             break
-        case Status.notConnected:
+        case EngineStatus.NotConnected:
             statusText = qsTr("Not connected to Toskal.<br>Please connect the USB cable.")
             break
-        case Status.lightDisturbance:
+        case EngineStatus.LightDisturbance:
             statusText = qsTr("Light disturbance detected.")
             break
-        case Status.calibrationAborted:
+        case EngineStatus.CalibrationAborted:
             statusText = qsTr("Calibration aborted.")
             break
-        case Status.calibrationFailed:
+        case EngineStatus.CalibrationFailed:
             statusText = qsTr("Calibration failed, please try again.")
             break
-        case Status.notCalibrated:
+        case EngineStatus.NotCalibrated:
             statusText = qsTr("Started, Toskal not calibrated.")
             break
-        case Status.recovering:
+        case EngineStatus.Recovering:
             statusText = qsTr("A problem occured, please wait...")
             break
-        case Status.busy:
+        case EngineStatus.Busy:
             isLoading = true
             break
-        case Status.gaveUp:
+        case EngineStatus.GaveUp:
             statusText = qsTr("A problem occured, please restart Toskal.")
             break
-        case Status.lastActionFailed:
+        case EngineStatus.LastActionFailed:
             statusText = qsTr("Last action failed please try again.")
             break
-        case Status.startingUp:
+        case EngineStatus.StartingUp:
             isLoading = true
             statusText = qsTr("Starting up...")
             break

@@ -1,80 +1,13 @@
 // Runs the scene's Qt Quick Test suites with stand-ins for what the controller
 // publishes to the scene: "mainwindow", "sdk" and "operatingSystem".
 #include "logcapture.h"
+#include "scenecontract.h"
+#include "scenestandins.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantList>
 #include <QtQuickTest>
-
-// Records which controller slots the scene calls.
-class FakeMainWindow : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
-    Q_PROPERTY(QString osName MEMBER osName)
-public:
-    QStringList calls() const { return recorded; }
-    Q_INVOKABLE void clear()
-    {
-        recorded.clear();
-        emit callsChanged();
-    }
-
-    QString osName = QStringLiteral("mac");
-
-public slots:
-    void startAutoCalibration() { record(QStringLiteral("startAutoCalibration")); }
-    void startManualCalibration() { record(QStringLiteral("startManualCalibration")); }
-    void calibrateScanrail() { record(QStringLiteral("calibrateScanrail")); }
-    void openSensorViewer() { record(QStringLiteral("openSensorViewer")); }
-    void offsetCorrection() { record(QStringLiteral("offsetCorrection")); }
-    void openLogWindow() { record(QStringLiteral("openLogWindow")); }
-    void toggleAutoStart() { record(QStringLiteral("toggleAutoStart")); }
-    void toggleProcessorIdleMode() { record(QStringLiteral("toggleProcessorIdleMode")); }
-    void toggleKeepACpuAwake() { record(QStringLiteral("toggleKeepACpuAwake")); }
-    void restartEngine() { record(QStringLiteral("restartEngine")); }
-    QString os() { return osName; }
-
-signals:
-    void callsChanged();
-
-private:
-    void record(const QString& call)
-    {
-        recorded.append(call);
-        emit callsChanged();
-    }
-
-    QStringList recorded;
-};
-
-// Records the command codes the scene sends.
-class FakeSdk : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QVariantList codes READ codes NOTIFY codesChanged)
-public:
-    QVariantList codes() const { return recorded; }
-    Q_INVOKABLE void clear()
-    {
-        recorded.clear();
-        emit codesChanged();
-    }
-
-public slots:
-    void trigger(int code)
-    {
-        recorded.append(code);
-        emit codesChanged();
-    }
-
-signals:
-    void codesChanged();
-
-private:
-    QVariantList recorded;
-};
 
 // The scene's log lines. Created on first use, once the test log has taken
 // over message output, so that both see every message; it is never destroyed,
@@ -112,7 +45,11 @@ class Setup : public QObject
 {
     Q_OBJECT
 public slots:
-    void applicationAvailable() { Q_INIT_RESOURCE(res); }
+    void applicationAvailable()
+    {
+        Q_INIT_RESOURCE(res);
+        SceneContract::registerTypes();
+    }
 
     // Called once per test file, each with an engine of its own.
     void qmlEngineAvailable(QQmlEngine* engine)

@@ -131,15 +131,15 @@ void TestLanguage::startsInThePersonsLanguage()
     QVERIFY2(app.waitForOutput("status -6 ("), qPrintable(app.describe()));
     const QString output = QString::fromUtf8(app.output());
     QVERIFY2(output.contains(QStringLiteral(": Debug: Language of the window: ") + language +
-                             QStringLiteral(" (toskal-menu-desktop/main.cpp:")),
+                             QStringLiteral(" (toskal-menu-desktop/app/main.cpp:")),
              qPrintable(app.describe()));
     for (const QString& line : {QStringLiteral("Start toskal-main"), QStringLiteral("Create MainWindow"),
                                 QStringLiteral("Run Toskal")}) {
         QVERIFY2(output.contains(QStringLiteral(": Debug: ") + line +
-                                 QStringLiteral(" (toskal-menu-desktop/main.cpp:")),
+                                 QStringLiteral(" (toskal-menu-desktop/app/main.cpp:")),
                  qPrintable(line + app.describe()));
     }
-    QVERIFY2(output.contains(QStringLiteral(": Debug: status -6 (toskal-menu-desktop/mainwindow.cpp:")),
+    QVERIFY2(output.contains(QStringLiteral(": Debug: status -6 (toskal-menu-desktop/window/mainwindow.cpp:")),
              qPrintable(app.describe()));
     const QRegularExpression absoluteSource(QStringLiteral(" \\(/[^ ]*\\.(cpp|h):\\d+, "));
     QVERIFY2(!absoluteSource.match(output).hasMatch(), qPrintable(absoluteSource.match(output).captured()));

@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import Toskal.Engine 1.0
 
 // Lets the user choose between finger and stylus input. Choosing sends the
 // command even when that input is already selected, so the engine can be told
@@ -24,7 +25,7 @@ SelectionView {
                 isToggled: isTouch
                 onClicked: {
                     isTouch = true
-                    sdk.trigger(10)
+                    sdk.trigger(Command.FingerInput)
                     inputView.hide()
                 }
             }
@@ -40,7 +41,7 @@ SelectionView {
                 isToggled: !isTouch
                 onClicked: {
                     isTouch = false
-                    sdk.trigger(9)
+                    sdk.trigger(Command.StylusInput)
                     inputView.hide()
                 }
             }

@@ -1,7 +1,7 @@
 #include "messagehandler.h"
 
 #include "logfile.h"
-#include "mainwindow.h"
+#include "logrelay.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,7 +34,7 @@ QString levelWord(QtMsgType type)
 // handed on again, so it can never loop back into the handler.
 thread_local bool insideHandler = false;
 
-std::atomic<LogFile*> logFile{nullptr};
+std::atomic<LogRelay*> logRelay{nullptr};
 
 } // namespace
 
@@ -52,12 +52,17 @@ QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const Q
 
 void setLogFile(LogFile* file)
 {
-    logFile.store(file);
+    LogFile::setCurrent(file);
 }
 
-LogFile* currentLogFile()
+void setLogRelay(LogRelay* relay)
 {
-    return logFile.load();
+    logRelay.store(relay);
+}
+
+void takeBackLogRelay(LogRelay* relay)
+{
+    logRelay.compare_exchange_strong(relay, nullptr);
 }
 
 void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& msg)
@@ -70,7 +75,7 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QS
     bytes.append('\n');
     // The file first: by the time anyone has read the line on standard
     // output, its writer is already on the way.
-    LogFile* file = logFile.load();
+    LogFile* file = LogFile::current();
     if (file) {
         // The same message from the same place back to back is one message
         // repeated, whatever the time; the engine's output is logged from one
@@ -90,9 +95,9 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QS
 
     if (insideHandler)
         return;
-    if (MainWindow* window = mainWindow.load()) {
+    if (LogRelay* relay = logRelay.load()) {
         insideHandler = true;
-        window->appendText(line);
+        relay->appendText(line);
         insideHandler = false;
     }
 }

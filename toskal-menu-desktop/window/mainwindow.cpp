@@ -10,9 +10,11 @@
 #include "linuxtrayiconmanager.h"
 #include "logrelay.h"
 #include "macmanager.h"
+#include "messagehandler.h"
 #include "mywidget.h"
 #include "programstarter.h"
 #include "resolutionchangenotifier.h"
+#include "scenecontract.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
 #include "trayicon.h"
@@ -74,6 +76,8 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     backgroundMessageShown = false;
     isQuitting = false;
     autoStartEnabled = settings->autoStart;
+    // From here on the message handler hands every line to the log window's relay.
+    setLogRelay(logRelay.get());
 
     sdkHelper = SdkHelper::instance(this);
 
@@ -81,6 +85,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     rootContext()->setContextProperty(QStringLiteral("mainwindow"), this);
     rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
 
+    SceneContract::registerTypes();
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
@@ -208,6 +213,7 @@ MainWindow::~MainWindow()
 {
     MainWindow* self = this;
     mainWindow.compare_exchange_strong(self, nullptr);
+    takeBackLogRelay(logRelay.get());
     logRelay.reset();
     qDebug() << "quiting mainwindow";
 }

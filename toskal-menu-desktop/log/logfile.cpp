@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,21 @@ LogFile::~LogFile()
     wakeWriter.notify_one();
     writer.join();
     closeFile();
+}
+
+namespace
+{
+std::atomic<LogFile*> currentFile{nullptr};
+}
+
+void LogFile::setCurrent(LogFile* file)
+{
+    currentFile.store(file);
+}
+
+LogFile* LogFile::current()
+{
+    return currentFile.load();
 }
 
 QString LogFile::defaultFolder()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,12 @@ public:
     // $XDG_STATE_HOME/Toskal, or ~/.local/state/Toskal when that is not set
     // to an absolute path.
     static QString defaultFolder();
+
+    // The process's log file, which the message handler writes and which
+    // others flush or read (diagnostics, the end for a lost display); null
+    // while there is none. The file must outlive every use while it is set.
+    static void setCurrent(LogFile* file);
+    static LogFile* current();
 
     // Takes one finished line, line feed included; any thread, never blocks
     // on the disk.

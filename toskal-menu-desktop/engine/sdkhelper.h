@@ -31,6 +31,8 @@ public:
         ScanrailCalibration = 16,
         OffsetCorrection = 17,
     };
+    // The scene names the codes it sends (see scenecontract.h).
+    Q_ENUM(Action)
 
     static SdkHelper* instance(QObject* parent = nullptr);
     ~SdkHelper() override;

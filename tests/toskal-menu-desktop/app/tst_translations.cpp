@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mywidget.h"
+#include "scenecontract.h"
 #include "translations.h"
 
 #include <QAction>
@@ -386,6 +387,7 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
     view.rootContext()->setContextProperty(QStringLiteral("mainwindow"), &controller);
     view.rootContext()->setContextProperty(QStringLiteral("sdk"), &sdk);
     view.rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
+    SceneContract::registerTypes();
     view.setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     QQuickItem* root = view.rootObject();
     QStringList errors;

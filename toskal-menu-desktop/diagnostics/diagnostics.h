@@ -3,6 +3,7 @@
 
 #include "atomicfilewriter.h"
 #include "diagnosticsarchive.h"
+#include "enginestatus.h"
 
 #include <QList>
 #include <QString>
@@ -24,8 +25,8 @@ public:
     struct SupervisorState {
         bool known = false;
         int restartCount = 0;
-        int shownStatus = -99;
-        int listenerStatus = -99;
+        int shownStatus = EngineStatus::Unknown;
+        int listenerStatus = EngineStatus::Unknown;
         int lastAction = -1;
         bool engineRunning = false;
         bool givenUp = false;

@@ -229,22 +229,22 @@ void TestAccessibility::screenReaderSeesEveryView()
             lines.append(node.describe());
         return lines.join(QLatin1Char('\n'));
     };
-    // The status line, readable as plain text. The scene's items do not tell
-    // screen readers that they are disabled, so the button above may read as
-    // usable while the engine is still starting: wait for its report.
+    // The status line, readable as plain text. It shows once the engine's
+    // first status has ended the start's loading state, which the buttons
+    // do not wait for.
     QList<Node> main;
     Node status;
-    const QDeadlineTimer deadline(waitMs);
+    const QDeadlineTimer settled(waitMs);
     do {
         main = showing();
         for (const Node& node : main) {
             if (node.role == "label" && node.description == "Engine status")
                 status = node;
         }
-        if (status.name == "Started, Toskal not calibrated." || status.name == "Started and ready")
+        if (!status.role.isEmpty())
             break;
         QTest::qWait(100);
-    } while (!deadline.hasExpired());
+    } while (!settled.hasExpired());
     QVERIFY2(status.name == "Started, Toskal not calibrated." || status.name == "Started and ready",
              qPrintable(describeAll(main)));
     const Node input = find(main, "push button", "Finger");

@@ -2,7 +2,6 @@
 
 #include "logfile.h"
 #include "mainwindow.h"
-#include "messagehandler.h"
 
 #include <QDebug>
 
@@ -40,7 +39,7 @@ void onExit()
     ending = true;
     if (MainWindow* window = mainWindow.load())
         window->endForLostDisplay();
-    if (LogFile* log = currentLogFile())
+    if (LogFile* log = LogFile::current())
         log->flush();
     std::fflush(stdout);
     ::_exit(1);

@@ -4,7 +4,6 @@
 #include "filehelper.h"
 #include "globalsettings.h"
 #include "logfile.h"
-#include "messagehandler.h"
 #include "platform/autostart.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
@@ -225,7 +224,7 @@ Diagnostics::SupervisorState Diagnostics::currentState(int shownStatus)
 
 QList<DiagnosticsArchive::Member> Diagnostics::collect(const SupervisorState& state)
 {
-    if (LogFile* file = currentLogFile())
+    if (LogFile* file = LogFile::current())
         file->flush();
 
     QList<DiagnosticsArchive::Member> members;

@@ -1,0 +1,80 @@
+#ifndef SCENESTANDINS_H
+#define SCENESTANDINS_H
+
+// Stand-ins for the objects the controller publishes to the scene as
+// "mainwindow" and "sdk": they record what the scene calls. tst_scenestandins
+// keeps them in step with the real MainWindow and SdkHelper.
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+// Records which controller slots the scene calls.
+class FakeMainWindow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
+    Q_PROPERTY(QString osName MEMBER osName)
+public:
+    QStringList calls() const { return recorded; }
+    Q_INVOKABLE void clear()
+    {
+        recorded.clear();
+        emit callsChanged();
+    }
+
+    QString osName = QStringLiteral("mac");
+
+public slots:
+    void startAutoCalibration() { record(QStringLiteral("startAutoCalibration")); }
+    void startManualCalibration() { record(QStringLiteral("startManualCalibration")); }
+    void calibrateScanrail() { record(QStringLiteral("calibrateScanrail")); }
+    void openSensorViewer() { record(QStringLiteral("openSensorViewer")); }
+    void offsetCorrection() { record(QStringLiteral("offsetCorrection")); }
+    void openLogWindow() { record(QStringLiteral("openLogWindow")); }
+    void toggleAutoStart() { record(QStringLiteral("toggleAutoStart")); }
+    void toggleProcessorIdleMode() { record(QStringLiteral("toggleProcessorIdleMode")); }
+    void toggleKeepACpuAwake() { record(QStringLiteral("toggleKeepACpuAwake")); }
+    void restartEngine() { record(QStringLiteral("restartEngine")); }
+    QString os() { return osName; }
+
+signals:
+    void callsChanged();
+
+private:
+    void record(const QString& call)
+    {
+        recorded.append(call);
+        emit callsChanged();
+    }
+
+    QStringList recorded;
+};
+
+// Records the command codes the scene sends.
+class FakeSdk : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList codes READ codes NOTIFY codesChanged)
+public:
+    QVariantList codes() const { return recorded; }
+    Q_INVOKABLE void clear()
+    {
+        recorded.clear();
+        emit codesChanged();
+    }
+
+public slots:
+    void trigger(int code)
+    {
+        recorded.append(code);
+        emit codesChanged();
+    }
+
+signals:
+    void codesChanged();
+
+private:
+    QVariantList recorded;
+};
+
+#endif // SCENESTANDINS_H
