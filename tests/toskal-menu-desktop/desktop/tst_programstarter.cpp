@@ -49,7 +49,9 @@ class TestProgramStarter : public QObject
     {
         QFile script(programs.filePath(name));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$(basename \"$0\")\" >> '" + recordFile().toUtf8() + "'\n");
+        // No command substitution: a fork refused to the shell under load
+        // would write an empty line, not the program's name.
+        script.write("#!/bin/sh\necho \"${0##*/}\" >> '" + recordFile().toUtf8() + "'\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -73,7 +75,10 @@ private slots:
         std::thread environment([&busy] {
             int writes = 0;
             while (busy) {
-                qputenv("TOSKAL_TEST_NOISE", QByteArray::number(++writes));
+                // Two values only: the C library keeps every value ever set,
+                // and a new one each time grows this process by tens of
+                // megabytes a second.
+                qputenv("TOSKAL_TEST_NOISE", QByteArray::number(++writes % 2));
                 qgetenv("PATH");
             }
         });
