@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include <cmath>
-#include <iterator>
 
 namespace
 {
