@@ -1,8 +1,10 @@
 #ifndef LOGVIEW_H
 #define LOGVIEW_H
 
+#include "loglinepainter.h"
 #include "loglines.h"
 #include "logselection.h"
+#include "logviewport.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -11,11 +13,7 @@
 #include <QPointF>
 #include <QQuickPaintedItem>
 
-#include <memory>
-#include <unordered_map>
 #include <utility>
-
-class QTextLayout;
 
 // A read-only view of many log lines. Only the lines on screen are laid out
 // and drawn, so adding a line costs the same however many are held, and the
@@ -68,15 +66,15 @@ public:
     QColor selectedTextColor() const { return highlightedTextColor; }
     void setSelectedTextColor(const QColor& color);
 
-    qreal contentX() const { return scrollX; }
+    qreal contentX() const { return viewport.x(); }
     void setContentX(qreal x);
-    qreal contentY() const { return scrollY; }
+    qreal contentY() const { return viewport.y(); }
     void setContentY(qreal y);
-    qreal contentWidth() const;
-    qreal contentHeight() const;
-    qreal lineHeight() const { return rowHeight; }
+    qreal contentWidth() const { return viewport.contentWidth(); }
+    qreal contentHeight() const { return viewport.contentHeight(); }
+    qreal lineHeight() const { return viewport.rowHeight(); }
     int lineCount() const { return lines.count(); }
-    bool followsNewest() const { return following; }
+    bool followsNewest() const { return viewport.following(); }
     QString selectedText() const;
     QString text() const;
     // Where the selection lies in text(), as character offsets [start, end);
@@ -106,11 +104,6 @@ private:
     using Place = LogSelection::Place;
     using Unit = LogSelection::Unit;
 
-    qreal maximumContentX() const;
-    qreal maximumContentY() const;
-    // Scrolls as the reader asked: following resumes at the bottom only.
-    void scrollTo(qreal x, qreal y);
-    void scrollToNewest();
     void changed();
 
     Place placeAt(const QPointF& point);
@@ -122,23 +115,13 @@ private:
     void keepSelectionInHeldLines();
     void offerSelection();
 
-    // Lines in view, [first, last]; none when first > last.
-    qint64 firstLineInView() const;
-    qint64 lastLineInView() const;
-    QTextLayout* layoutOf(qint64 number);
-    void forgetLayoutsOutOfView();
-
     LogLines lines;
+    LogViewport viewport;
+    LogLinePainter linePainter;
     QFont textFont;
     QColor textColor;
     QColor highlightColor;
     QColor highlightedTextColor;
-    qreal rowHeight = 0;
-    qreal characterWidth = 0;
-    qreal widestInView = 0;
-    qreal scrollX = 0;
-    qreal scrollY = 0;
-    bool following = true;
 
     LogSelection selection;
     bool selecting = false;
@@ -146,9 +129,6 @@ private:
     QBasicTimer dragScroll;
     QElapsedTimer sinceDoubleClick;
     QPointF doubleClickPoint;
-
-    // Layouts of the lines in view, by line number; the rest are not kept.
-    std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts;
 };
 
 #endif // LOGVIEW_H

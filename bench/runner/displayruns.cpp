@@ -1,0 +1,113 @@
+#include "displayruns.h"
+
+#include "benchoptions.h"
+#include "benchpaths.h"
+#include "benchtargets.h"
+#include "displayserver.h"
+#include "idlebench.h"
+#include "progress.h"
+#include "report.h"
+#include "startupbench.h"
+
+namespace
+{
+
+Samples scaled(const Samples& samples, double factor)
+{
+    Samples result;
+    for (double value : samples.all())
+        result.append(value * factor);
+    return result;
+}
+
+QString nameOf(Figure figure)
+{
+    return targetOf(figure).title();
+}
+
+// A figure set against the reference: its target is on the ratio's median.
+Report::Row againstReference(Figure figure, const QString& name, const QString& measured,
+                             const QString& reference, const Samples& ratio)
+{
+    const BenchTarget& target = targetOf(figure);
+    return {name,          measured,
+            reference,     Report::spread(ratio, 2, QStringLiteral("×")),
+            target.text(), target.verdict({ratio.median()})};
+}
+
+} // namespace
+
+QString on(const QString& figure, const DisplayServer& display)
+{
+    return QStringLiteral("%1 — %2").arg(figure, display.title());
+}
+
+void runStartup(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)
+{
+    progress(QStringLiteral("Start-up and memory on %1: %2 rounds of Toskal and the reference, alternating")
+                 .arg(display.title())
+                 .arg(options.rounds));
+    StartupBench bench(paths, display, options.rounds, options.settleMs);
+    if (!bench.run()) {
+        report.addFailure(on(QStringLiteral("Start-up to first frame"), display), bench.error());
+        return;
+    }
+    const double kbToMb = 1.0 / 1024.0;
+    const QString settle = QString::number(options.settleMs / 1000);
+    auto add = [&](Figure figure, const QString& name, const QString& measured, const QString& reference,
+                   const Samples& ratio) {
+        report.add(againstReference(figure, on(name, display), measured, reference, ratio));
+    };
+    auto ms = [](const Samples& samples) { return Report::spread(samples, 0, QStringLiteral("ms")); };
+    auto mb = [&](const Samples& samples) {
+        return Report::spread(scaled(samples, kbToMb), 1, QStringLiteral("MB"));
+    };
+    add(Figure::FirstStart, nameOf(Figure::FirstStart), ms(bench.application.firstStartMs),
+        ms(bench.reference.firstStartMs), bench.firstStartRatio);
+    add(Figure::LaterStart, nameOf(Figure::LaterStart), ms(bench.application.laterStartMs),
+        ms(bench.reference.laterStartMs), bench.laterStartRatio);
+    add(Figure::StartProcessorTime, nameOf(Figure::StartProcessorTime), ms(bench.application.laterStartCpuMs),
+        ms(bench.reference.laterStartCpuMs), bench.laterStartCpuRatio);
+    add(Figure::SettledProcessorTime, nameOf(Figure::SettledProcessorTime).arg(settle),
+        ms(bench.application.settledCpuMs), ms(bench.reference.settledCpuMs), bench.settledCpuRatio);
+    report.addNote(
+        QStringLiteral("Start-up (later start) on %1: the application object exists after %2 in Toskal, %3 "
+                       "in the reference; the rest is the building of the window up to its first frame.")
+            .arg(display.title(), ms(bench.application.applicationObjectMs),
+                 ms(bench.reference.applicationObjectMs)));
+    add(Figure::PeakMemory, nameOf(Figure::PeakMemory), mb(bench.application.peakKb),
+        mb(bench.reference.peakKb), bench.peakRatio);
+    add(Figure::SteadyMemory, nameOf(Figure::SteadyMemory).arg(settle), mb(bench.application.steadyKb),
+        mb(bench.reference.steadyKb), bench.steadyRatio);
+}
+
+void runIdle(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)
+{
+    const int rounds = display.name() == DisplayServer::name(DisplayServer::Offscreen)
+                           ? options.idleRounds
+                           : options.displayIdleRounds;
+    progress(QStringLiteral("Idle cost on %1: %2 rounds of %3 s, Toskal and the reference side by side")
+                 .arg(display.title())
+                 .arg(rounds)
+                 .arg(options.idleSeconds));
+    IdleBench bench(paths, display, rounds, options.idleSeconds);
+    const BenchTarget& target = targetOf(Figure::IdleProcessorTime);
+    const QString figure = on(target.title().arg(options.idleSeconds), display);
+    if (!bench.run()) {
+        report.addFailure(figure, bench.error());
+        return;
+    }
+    report.add({figure, Report::spread(bench.applicationPercent, 3, QStringLiteral("%")),
+                Report::spread(bench.referencePercent, 3, QStringLiteral("%")), QString(), target.text(),
+                target.verdict({bench.applicationPercent.median()})});
+    if (!bench.applicationWakeUps.isEmpty())
+        report.addNote(QStringLiteral("Idle: Toskal's threads woke %1 times a second, the reference's %2 "
+                                      "(times put on a processor, preemptions included).")
+                           .arg(Report::spread(bench.applicationWakeUps, 1, QString()),
+                                Report::spread(bench.referenceWakeUps, 1, QString())));
+    if (!bench.enginePercent.isEmpty())
+        report.addNote(
+            QStringLiteral(
+                "Idle on %1: the engine stand-in used %2 of one core meanwhile (not counted above).")
+                .arg(display.title(), Report::spread(bench.enginePercent, 3, QStringLiteral("%"))));
+}

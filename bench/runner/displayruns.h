@@ -1,0 +1,19 @@
+#ifndef DISPLAYRUNS_H
+#define DISPLAYRUNS_H
+
+#include <QString>
+
+struct BenchPaths;
+class DisplayServer;
+struct Options;
+class Report;
+
+// The benchmarks measured once per display: start-up, memory, idle cost.
+
+// A figure measured on a display, as its row names it.
+QString on(const QString& figure, const DisplayServer& display);
+void runStartup(const BenchPaths& paths, const DisplayServer& display, const Options& options,
+                Report& report);
+void runIdle(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report);
+
+#endif // DISPLAYRUNS_H
