@@ -40,6 +40,10 @@ Rectangle {
     // Whether the keyboard has been used in the scene: from then on the
     // focused control shows its ring.
     property bool focusRingShown: false
+    // The desktop's text scaling (its font resolution over the usual 96 dpi),
+    // in quarter steps and never below the design's size: the whole scene
+    // grows with it, so its texts keep the room they were laid out for.
+    readonly property real textScale: Math.max(1, Math.round(Screen.logicalPixelDensity * 25.4 / 96 * 4) / 4)
 
     signal windowClosing
 
@@ -82,8 +86,8 @@ Rectangle {
         }
     }
 
-    width: 450
-    height: 240
+    width: designArea.width * textScale
+    height: designArea.height * textScale
     color: Colors.primary500
 
     Accessible.role: Accessible.Pane
@@ -172,207 +176,215 @@ Rectangle {
         source: "qrc:///fontawesome-webfont.ttf"
     }
 
-    // Holds the keyboard focus for the views: when the focused control
-    // becomes disabled, the focus stays here, and the scene's keys still work.
-    FocusScope {
-        id: keyHandler
-        objectName: "keyHandler"
-        anchors.fill: parent
-        focus: true
-        // Under the warning nothing can be reached, by pointer or keyboard.
-        enabled: !aspectRatioWarning.visible
+    Item {
+        id: designArea
+        width: 450
+        height: 240
+        scale: textScale
+        transformOrigin: Item.TopLeft
 
-        Rectangle {
-            id: mainView
-            objectName: "mainView"
-
-            property bool isShown: true
-
-            function show() {
-                isShown = true
-                anchors.leftMargin = 0
-            }
-
-            function hide() {
-                isShown = false
-                anchors.leftMargin = -width
-            }
-
+        // Holds the keyboard focus for the views: when the focused control
+        // becomes disabled, the focus stays here, and the scene's keys still work.
+        FocusScope {
+            id: keyHandler
+            objectName: "keyHandler"
             anchors.fill: parent
-            color: "transparent"
-            // Slid out of the window, it is out of the Tab chain and of
-            // screen readers' sight.
-            // (Its width grows as it slides: the margin widens the fill.)
-            visible: isShown || anchors.leftMargin > -root.width
+            focus: true
+            // Under the warning nothing can be reached, by pointer or keyboard.
+            enabled: !aspectRatioWarning.visible
 
-            Accessible.role: Accessible.Pane
-            Accessible.name: qsTr("Status and calibration")
+            Rectangle {
+                id: mainView
+                objectName: "mainView"
 
-            Behavior on anchors.leftMargin {
-                NumberAnimation {
-                    duration: 200
-                    easing.type: Easing.InOutCubic
+                property bool isShown: true
+
+                function show() {
+                    isShown = true
+                    anchors.leftMargin = 0
                 }
-            }
 
-            Text {
-                objectName: "versionText"
-                anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.topMargin: 10
-                anchors.rightMargin: 10
-                text: versionText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: qsTr("Version %1").arg(versionText)
-                color: "white"
-                font.family: fontfamilyNeue
-                font.pixelSize: 12
-            }
+                function hide() {
+                    isShown = false
+                    anchors.leftMargin = -width
+                }
 
-            // Made only when there is a failure to show: most runs never
-            // need it, and its texts and monospace font cost start-up time.
-            Loader {
-                objectName: "engineFailureView"
                 anchors.fill: parent
-                active: showsEngineFailure
-                visible: active
-                sourceComponent: EngineFailureView {
-                    headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
-                    explanation: engineFailure
-                    output: engineOutput
-                    onRestartRequested: mainwindow.restartEngine()
-                }
-            }
+                color: "transparent"
+                // Slid out of the window, it is out of the Tab chain and of
+                // screen readers' sight.
+                // (Its width grows as it slides: the margin widens the fill.)
+                visible: isShown || anchors.leftMargin > -designArea.width
 
-            Column {
-                anchors.centerIn: parent
-                spacing: 25
-                visible: !showsEngineFailure
+                Accessible.role: Accessible.Pane
+                Accessible.name: qsTr("Status and calibration")
 
-                Rectangle {
-                    width: root.width
-                    height: 35
-                    color: "transparent"
-
-                    Text {
-                        objectName: "statusText"
-                        anchors.centerIn: parent
-                        visible: !isLoading
-                        text: statusText
-                        // A change of the name is announced by screen readers.
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: plainText(statusText)
-                        Accessible.description: qsTr("Engine status")
-                        color: "white"
-                        font.family: fontfamilyNeue
-                        font.pixelSize: 20
-                        lineHeight: 1.2
-                        horizontalAlignment: Text.AlignHCenter
-                        textFormat: Text.StyledText
-                    }
-
-                    LoadingIndicator {
-                        objectName: "loadingIndicator"
+                Behavior on anchors.leftMargin {
+                    NumberAnimation {
+                        duration: 200
+                        easing.type: Easing.InOutCubic
                     }
                 }
 
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 10
+                Text {
+                    objectName: "versionText"
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.topMargin: 10
+                    anchors.rightMargin: 10
+                    text: versionText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: qsTr("Version %1").arg(versionText)
+                    color: "white"
+                    font.family: fontfamilyNeue
+                    font.pixelSize: 12
+                }
 
-                    CButton {
-                        id: autoBtn
-                        objectName: "autoBtn"
-                        btnText: qsTr("Auto Calibration")
-                        icon: "\uf140"
-                        visible: !isTouch
-                        description: qsTr("Calibrates the touch input automatically")
-                        onSubmit: mainwindow.startAutoCalibration()
-                    }
-
-                    CButton {
-                        id: calibrateTouchBtn
-                        objectName: "calibrateTouchBtn"
-                        btnText: qsTr("Touch Calibration")
-                        icon: "\uf25a"
-                        visible: isTouch
-                        description: qsTr("Starts the calibration: touch the points shown on the screen")
-                        onSubmit: mainwindow.startManualCalibration()
-                    }
-
-                    CButton {
-                        id: manualBtn
-                        objectName: "manualBtn"
-                        btnText: qsTr("Manual Calibration")
-                        icon: "\uf05b"
-                        visible: !isTouch
-                        description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
-                        onSubmit: mainwindow.startManualCalibration()
+                // Made only when there is a failure to show: most runs never
+                // need it, and its texts and monospace font cost start-up time.
+                Loader {
+                    objectName: "engineFailureView"
+                    anchors.fill: parent
+                    active: showsEngineFailure
+                    visible: active
+                    sourceComponent: EngineFailureView {
+                        headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
+                        explanation: engineFailure
+                        output: engineOutput
+                        onRestartRequested: mainwindow.restartEngine()
                     }
                 }
 
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 20
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 25
+                    visible: !showsEngineFailure
 
-                    CSelectionButton {
-                        objectName: "scanrailBtn"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Scanrail Calibration")
-                        showDirection: false
-                        fontSize: 14
-                        visible: !isTouch && operatingSystem === "win"
-                        onClicked: mainwindow.calibrateScanrail()
-                    }
+                    Rectangle {
+                        width: designArea.width
+                        height: 35
+                        color: "transparent"
 
-                    CSelectionButton {
-                        id: inputBtn
-                        objectName: "inputBtn"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: isTouch ? qsTr("Finger") : qsTr("Stylus")
-                        description: qsTr("Input type; opens the choice between finger and stylus")
-                        onClicked: {
-                            mainView.hide()
-                            inputSelection.show()
+                        Text {
+                            objectName: "statusText"
+                            anchors.centerIn: parent
+                            visible: !isLoading
+                            text: statusText
+                            // A change of the name is announced by screen readers.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: plainText(statusText)
+                            Accessible.description: qsTr("Engine status")
+                            color: "white"
+                            font.family: fontfamilyNeue
+                            font.pixelSize: 20
+                            lineHeight: 1.2
+                            horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.StyledText
+                        }
+
+                        LoadingIndicator {
+                            objectName: "loadingIndicator"
                         }
                     }
 
-                    CSelectionButton {
-                        id: settingsBtn
-                        objectName: "settingsBtn"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "\uf013 " + qsTr("Settings")
-                        description: qsTr("Opens the settings")
-                        onClicked: {
-                            mainView.hide()
-                            settingsView.show()
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 10
+
+                        CButton {
+                            id: autoBtn
+                            objectName: "autoBtn"
+                            btnText: qsTr("Auto Calibration")
+                            icon: "\uf140"
+                            visible: !isTouch
+                            description: qsTr("Calibrates the touch input automatically")
+                            onSubmit: mainwindow.startAutoCalibration()
+                        }
+
+                        CButton {
+                            id: calibrateTouchBtn
+                            objectName: "calibrateTouchBtn"
+                            btnText: qsTr("Touch Calibration")
+                            icon: "\uf25a"
+                            visible: isTouch
+                            description: qsTr("Starts the calibration: touch the points shown on the screen")
+                            onSubmit: mainwindow.startManualCalibration()
+                        }
+
+                        CButton {
+                            id: manualBtn
+                            objectName: "manualBtn"
+                            btnText: qsTr("Manual Calibration")
+                            icon: "\uf05b"
+                            visible: !isTouch
+                            description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
+                            onSubmit: mainwindow.startManualCalibration()
+                        }
+                    }
+
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 20
+
+                        CSelectionButton {
+                            objectName: "scanrailBtn"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Scanrail Calibration")
+                            showDirection: false
+                            fontSize: 14
+                            visible: !isTouch && operatingSystem === "win"
+                            onClicked: mainwindow.calibrateScanrail()
+                        }
+
+                        CSelectionButton {
+                            id: inputBtn
+                            objectName: "inputBtn"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: isTouch ? qsTr("Finger") : qsTr("Stylus")
+                            description: qsTr("Input type; opens the choice between finger and stylus")
+                            onClicked: {
+                                mainView.hide()
+                                inputSelection.show()
+                            }
+                        }
+
+                        CSelectionButton {
+                            id: settingsBtn
+                            objectName: "settingsBtn"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\uf013 " + qsTr("Settings")
+                            description: qsTr("Opens the settings")
+                            onClicked: {
+                                mainView.hide()
+                                settingsView.show()
+                            }
                         }
                     }
                 }
             }
+
+            InputSelection {
+                id: inputSelection
+                objectName: "inputSelection"
+                onClosed: inputBtn.forceActiveFocus()
+            }
+
+            SettingsView {
+                id: settingsView
+                objectName: "settingsView"
+                onClosed: settingsBtn.forceActiveFocus()
+            }
         }
 
-        InputSelection {
-            id: inputSelection
-            objectName: "inputSelection"
-            onClosed: inputBtn.forceActiveFocus()
-        }
-
-        SettingsView {
-            id: settingsView
-            objectName: "settingsView"
-            onClosed: settingsBtn.forceActiveFocus()
-        }
-    }
-
-    AspectRatioWarningView {
-        id: aspectRatioWarning
-        objectName: "aspectRatioWarning"
-        anchors.fill: parent
-        // Back to the views, on the control that had the focus before.
-        onVisibleChanged: {
-            if (!visible)
-                keyHandler.forceActiveFocus()
+        AspectRatioWarningView {
+            id: aspectRatioWarning
+            objectName: "aspectRatioWarning"
+            anchors.fill: parent
+            // Back to the views, on the control that had the focus before.
+            onVisibleChanged: {
+                if (!visible)
+                    keyHandler.forceActiveFocus()
+            }
         }
     }
 }
