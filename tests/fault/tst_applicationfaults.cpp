@@ -1,4 +1,5 @@
 #include "applicationrun.h"
+#include "processtable.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,27 +24,13 @@ QString statusPath()
     return workingDirectory() + QStringLiteral("/pensettings.ini");
 }
 
-// The processes of a process group, read from /proc, as "pid name".
+// The processes of a process group, zombies left out, as "pid name".
 QStringList processGroupMembers(qint64 group)
 {
     QStringList members;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // After the command name: state, parent, process group.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(0) != "Z" && fields.value(2).toLongLong() == group) {
-            const int open = text.indexOf('(');
-            members.append(QString::number(pid) + QLatin1Char(' ') +
-                           QString::fromLocal8Bit(text.mid(open + 1, text.lastIndexOf(')') - open - 1)));
-        }
+    for (const ProcessEntry& process : processTable()) {
+        if (process.state != 'Z' && process.group == group)
+            members.append(QString::number(process.pid) + QLatin1Char(' ') + process.name);
     }
     return members;
 }

@@ -97,10 +97,10 @@ private:
     void killEngine()
     {
         QTRY_VERIFY_WITH_TIMEOUT(supervisor->isEngineRunning(), waitMs);
-        const QList<QObject*> children = supervisor->children();
-        for (QObject* child : children) {
-            auto* process = qobject_cast<QProcess*>(child);
-            if (process && process->state() == QProcess::Running)
+        // The engine's process object lies somewhere below the supervisor.
+        const QList<QProcess*> processes = supervisor->findChildren<QProcess*>();
+        for (QProcess* process : processes) {
+            if (process->state() == QProcess::Running)
                 ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
         }
     }

@@ -1,5 +1,6 @@
 #include "childprocesses.h"
 #include "filereadcounter.h"
+#include "zombiechildren.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -168,10 +168,7 @@ private:
         // The engine ends with its application; collect it.
         QTRY_VERIFY2_WITH_TIMEOUT(
             [] {
-                for (const ChildProcess& child : childProcesses()) {
-                    if (child.state == 'Z')
-                        ::waitpid(pid_t(child.pid), nullptr, WNOHANG);
-                }
+                reapZombieChildren();
                 return childProcesses().isEmpty();
             }(),
             qPrintable(describeChildProcesses()), waitMs);

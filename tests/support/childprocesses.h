@@ -1,16 +1,14 @@
 #ifndef CHILDPROCESSES_H
 #define CHILDPROCESSES_H
 
+#include "processtable.h"
+
 #include <QList>
 #include <QString>
 
-// The processes whose parent is this process, read from /proc: running ones
-// and zombies alike, so a test can show it leaves neither behind.
-struct ChildProcess {
-    qint64 pid = 0;
-    QString name; // the command name, at most 15 characters
-    char state = '?';
-};
+// The processes whose parent is this process, running ones and zombies alike,
+// so a test can show it leaves neither behind.
+using ChildProcess = ProcessEntry;
 
 QList<ChildProcess> childProcesses();
 // The same for any parent, for example the application a test started.

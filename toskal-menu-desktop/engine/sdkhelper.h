@@ -1,18 +1,18 @@
 #ifndef SDKHELPER_H
 #define SDKHELPER_H
 
-#include "engineends.h"
 #include "engineoutputtail.h"
-#include "pollingloopcontrol.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 
-#include <atomic>
+class CommandChannel;
+class EngineSupervisor;
+class QIODevice;
 
 // Supervises the engine process and sends commands to it through the command
-// tool. A singleton whose parent is the main window controller.
+// tool: the front of an EngineSupervisor and a CommandChannel, which do the
+// work. A singleton whose parent is the main window controller.
 class SdkHelper : public QObject
 {
     Q_OBJECT
@@ -51,14 +51,14 @@ public:
     // Why the engine is down: empty while it is not given up and could be
     // started. In English for the log and the diagnostics, and in the user's
     // language for the window.
-    QString failureText() const { return failure; }
-    QString shownFailureText() const { return shownFailure; }
-    bool isGivenUp() const { return givenUp; }
-    bool couldNotStart() const { return notStarted; }
+    QString failureText() const;
+    QString shownFailureText() const;
+    bool isGivenUp() const;
+    bool couldNotStart() const;
     bool isEngineRunning() const;
-    const EngineOutputTail& engineOutput() const { return outputTail; }
-    int currentRestartCount() const { return restartCount; }
-    int currentLastAction() const { return lastAction; }
+    const EngineOutputTail& engineOutput() const;
+    int currentRestartCount() const;
+    int currentLastAction() const;
     // The engine program as it is started, with its full path.
     static QString enginePath();
 
@@ -66,7 +66,7 @@ public:
     // signal to the whole process group ends the engine too) is neither
     // counted nor answered with a restart. Also in effect as soon as a
     // termination signal has reached the process.
-    void beginQuitting() { quitting = true; }
+    void beginQuitting();
     bool isQuitting() const;
 
 signals:
@@ -88,38 +88,19 @@ public slots:
     // runs it does nothing.
     void restartEngine();
 
-private slots:
-    void onFinished(int exitCode, QProcess::ExitStatus status);
-    void processTrigger(int action);
-    void onReadyRead();
-    void onErrorOccurred(QProcess::ProcessError error);
-
 private:
-    void setFailure(const QString& text, const QString& shownText, bool isGivenUp, bool isNotStarted);
-
     explicit SdkHelper(QObject* parent);
 
-    QProcess* process = nullptr;
-    std::atomic<int> lastAction{-1};
-    std::atomic<int> lastActionRetries{0};
-    std::atomic<int> restartCount{0};
-    // The command runs on their worker threads: the destructor wakes those
-    // waiting for the engine, tells them to give up, and waits for all.
-    PollingLoopControl commandRuns;
-
-    // GUI thread only.
-    EngineOutputTail outputTail;
-    EngineEnds ends;
-    QString failure;
-    QString shownFailure;
-    bool givenUp = false;
-    bool notStarted = false;
-    bool quitting = false;
+    // The supervisor sends commands again through the channel; the channel's
+    // runs reset the supervisor's count, so the channel goes first, once its
+    // runs have ended.
+    CommandChannel* const commands;
+    EngineSupervisor* const supervisor;
 
     static SdkHelper* _instance;
 
-    // The end-to-end suite inspects and presets the remembered command, and
-    // waits for the command runs to end.
+    // The end-to-end suite inspects and presets the remembered command and
+    // the count of engine ends, and waits for the command runs to end.
     friend class TestSdkHelper;
 };
 

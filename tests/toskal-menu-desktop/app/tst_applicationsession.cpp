@@ -1,9 +1,10 @@
+#include "modeprogramstandins.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -18,19 +19,9 @@ class TestApplicationSession : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir standIns;
+    ModeProgramStandIns standIns;
     const QString program =
         qEnvironmentVariable("TOSKAL_BUNDLE_DIR") + QStringLiteral("/Contents/MacOS/Toskal");
-
-    QString recordFile() const { return standIns.filePath(QStringLiteral("started")); }
-
-    int enableRuns() const
-    {
-        QFile file(recordFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return QString::fromUtf8(file.readAll()).count(QStringLiteral("EnableCpuIdleMode.exe"));
-    }
 
     static QString workingDirectory() { return QDir::homePath() + QStringLiteral("/Documents/Toskal"); }
 
@@ -79,14 +70,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-            QFile script(standIns.filePath(QString::fromLatin1(name)));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + recordFile().toUtf8() + "'\n");
-            script.close();
-            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-        qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+        QVERIFY(standIns.isReady());
 
         // Autostart saved on, plus a stray last line that a rewrite drops.
         QVERIFY(QDir().mkpath(workingDirectory()));
@@ -108,7 +92,7 @@ private slots:
     void startRegistersLoginItemAndTerminationEndsInOrder()
     {
         QFETCH(int, signalNumber);
-        QFile::remove(recordFile());
+        standIns.clear();
         QByteArray output;
         std::unique_ptr<QProcess> app = startApplication(&output);
         QVERIFY2(app, output.constData());
@@ -125,7 +109,7 @@ private slots:
         QCOMPARE(readFile(workingDirectory() + QStringLiteral("/user.ini")),
                  QByteArray("0\n0\n1\n1\n0\n1\n1\n0\n0\n1\n1"));
         // The saved processor mode is applied at start.
-        QTRY_COMPARE_WITH_TIMEOUT(enableRuns(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 1, 30000);
 
         ::kill(static_cast<pid_t>(app->processId()), signalNumber);
         QVERIFY2(waitForExit(*app), output.constData());
@@ -133,7 +117,7 @@ private slots:
         QCOMPARE(app->exitCode(), 0);
         QVERIFY2(output.contains("Quit pressed from dock icon, app should quit now"), output.constData());
         QVERIFY2(output.contains("Quit Toskal clicked"), output.constData());
-        QTRY_COMPARE_WITH_TIMEOUT(enableRuns(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, 30000);
     }
 };
 

@@ -3,12 +3,12 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "modeprogramstandins.h"
 #include "platform/session.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
@@ -30,7 +30,8 @@ class TestDockHandlers : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir standIns;
+    // The processor-mode programs are found by name on the search path.
+    ModeProgramStandIns standIns;
 
     static QString captureStdout(const std::function<void()>& action)
     {
@@ -70,16 +71,6 @@ private:
                second.exitCode() == 0;
     }
 
-    QString recordFile() const { return standIns.filePath(QStringLiteral("started")); }
-
-    QStringList startedPrograms() const
-    {
-        QFile file(recordFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
     // Whether the event loop still runs: once the application's quit() has
     // been called, every event loop entered afterwards returns at once.
     static bool eventLoopsStillRun()
@@ -101,15 +92,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // The processor-mode programs are found by name on the search path.
-        for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-            QFile script(standIns.filePath(QString::fromLatin1(name)));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + recordFile().toUtf8() + "'\n");
-            script.close();
-            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-        qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+        QVERIFY(standIns.isReady());
         QVERIFY(QDir().mkpath(FileHelper::workingDirectory()));
         GS::instance();
         QVERIFY(platform::Session::instance());
@@ -205,7 +188,7 @@ private slots:
     void sessionQuitRunsTheOwnExitAndIsCancelled()
     {
         QVERIFY(mainWindow.load());
-        QFile::remove(recordFile());
+        standIns.clear();
         LogCapture log;
         const bool accepted = QWindowSystemInterface::handleApplicationTermination<
             QWindowSystemInterface::SynchronousDelivery>();
@@ -213,7 +196,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Quit pressed from dock icon, app should quit now")), 1);
         QCOMPARE(log.count(QStringLiteral("Quit Toskal clicked")), 1);
         QVERIFY(!controllerWindow()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
                                   30000);
     }
 

@@ -1,10 +1,10 @@
 #include "applicationrun.h"
+#include "modeprogramstandins.h"
 #include "xsmpsessionmanager.h"
 #include "xvfbsession.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -32,31 +32,12 @@ private slots:
     void displayLossEndsInOrderEveryTime();
 
 private:
-    int idleModeStarts() const;
-
-    QTemporaryDir standIns;
-    QString record;
+    ModeProgramStandIns standIns;
 };
 
 void TestSessionEnd::initTestCase()
 {
-    record = standIns.filePath(QStringLiteral("started"));
-    for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-        QFile script(standIns.filePath(QString::fromLatin1(name)));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + record.toUtf8() + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
-}
-
-int TestSessionEnd::idleModeStarts() const
-{
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().count("EnableCpuIdleMode.exe");
+    QVERIFY(standIns.isReady());
 }
 
 void TestSessionEnd::sessionEndRunsTheOrderlyExit_data()
@@ -73,7 +54,7 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
 {
     QFETCH(QString, end);
     QFETCH(int, exitCode);
-    QFile::remove(record);
+    standIns.clear();
     XvfbSession display(XvfbSession::WithTray);
     QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
     XsmpSessionManager manager;
@@ -83,7 +64,7 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QVERIFY(app.started());
     QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
     // The saved (default) processor mode is applied at the start.
-    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 1, waitMs);
     // The program took part in the session; the manager's first save did not
     // end it.
     QTRY_COMPARE_WITH_TIMEOUT(manager.registeredClients(), 1, waitMs);
@@ -108,7 +89,7 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QVERIFY2(app.endedNormallyWith(exitCode), qPrintable(app.describe()));
     QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
     QVERIFY2(!app.output().contains("Running in background"), qPrintable(app.describe()));
-    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 2, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, waitMs);
 }
 
 void TestSessionEnd::displayLossEndsInOrderEveryTime_data()
@@ -125,7 +106,7 @@ void TestSessionEnd::displayLossEndsInOrderEveryTime_data()
 void TestSessionEnd::displayLossEndsInOrderEveryTime()
 {
     QFETCH(QByteArray, after);
-    QFile::remove(record);
+    standIns.clear();
     XvfbSession display(XvfbSession::WithTray);
     QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
 
@@ -143,7 +124,7 @@ void TestSessionEnd::displayLossEndsInOrderEveryTime()
     QVERIFY2(!app.output().contains("Timers cannot be stopped"), qPrintable(app.describe()));
     // The saved mode applied at the start, the idle state given back on the
     // way out.
-    QTRY_COMPARE_WITH_TIMEOUT(idleModeStarts(), 2, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, waitMs);
 }
 
 QTEST_GUILESS_MAIN(TestSessionEnd)

@@ -1,5 +1,6 @@
 #include "childprocesses.h"
 #include "xvfbsession.h"
+#include "zombiechildren.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 
 namespace
 {
@@ -95,10 +95,7 @@ void TestStartup::cleanup()
     // Orphaned engines end with their application; collect them.
     QTRY_VERIFY2_WITH_TIMEOUT(
         [] {
-            for (const ChildProcess& child : childProcesses()) {
-                if (child.state == 'Z')
-                    ::waitpid(pid_t(child.pid), nullptr, WNOHANG);
-            }
+            reapZombieChildren();
             return childProcesses().isEmpty();
         }(),
         qPrintable(describeChildProcesses()), waitMs);

@@ -1,5 +1,8 @@
+#include "modeprogramstandins.h"
+#include "processtable.h"
 #include "programstarter.h"
 #include "spawn.h"
+#include "zombiechildren.h"
 
 #include <QtTest>
 
@@ -16,53 +19,10 @@ class TestProgramStarter : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir programs;
-
-    QString recordFile() const { return programs.filePath(QStringLiteral("started")); }
-
-    QStringList started() const
-    {
-        QFile file(recordFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    static int zombieChildren()
-    {
-        int zombies = 0;
-        const QDir processes(QStringLiteral("/proc"));
-        for (const QString& name : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat(processes.filePath(name + QStringLiteral("/stat")));
-            if (name.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
-                continue;
-            // "pid (name) state ppid ...": the name may hold spaces.
-            const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-            if (fields.size() > 1 && fields.at(0) == "Z" &&
-                fields.at(1).toLongLong() == QCoreApplication::applicationPid())
-                ++zombies;
-        }
-        return zombies;
-    }
-
-    void addProgram(const QString& name)
-    {
-        QFile script(programs.filePath(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        // No command substitution: a fork refused to the shell under load
-        // would write an empty line, not the program's name.
-        script.write("#!/bin/sh\necho \"${0##*/}\" >> '" + recordFile().toUtf8() + "'\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    ModeProgramStandIns standIns;
 
 private slots:
-    void initTestCase()
-    {
-        addProgram(QStringLiteral("EnableCpuIdleMode.exe"));
-        addProgram(QStringLiteral("DisableCpuIdleMode.exe"));
-        qputenv("PATH", programs.path().toUtf8() + ':' + qgetenv("PATH"));
-    }
+    void initTestCase() { QVERIFY(standIns.isReady()); }
 
     // While another thread reads and writes the environment all the time
     // (the toolkit does so on every thread), every program asked for starts,
@@ -105,14 +65,11 @@ private slots:
             // The copies that never reached their program run this test's
             // executable still, detached from it.
             QStringList stuck;
-            const QDir processes(QStringLiteral("/proc"));
-            for (const QString& name : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const qint64 pid = name.toLongLong();
-                if (pid > 0 && pid != QCoreApplication::applicationPid() &&
-                    QFileInfo(processes.filePath(name + QStringLiteral("/exe"))).symLinkTarget() ==
-                        QCoreApplication::applicationFilePath()) {
-                    stuck.append(name);
-                    ::kill(pid_t(pid), SIGKILL);
+            for (const ProcessEntry& process : processTable()) {
+                if (process.pid != QCoreApplication::applicationPid() &&
+                    processExecutable(process.pid) == QCoreApplication::applicationFilePath()) {
+                    stuck.append(QString::number(process.pid));
+                    ::kill(pid_t(process.pid), SIGKILL);
                 }
             }
             waiter.detach();
@@ -126,7 +83,7 @@ private slots:
         // in any order, and some may still be writing.
         std::sort(expected.begin(), expected.end());
         const auto startedSorted = [this] {
-            QStringList lines = started();
+            QStringList lines = standIns.started();
             std::sort(lines.begin(), lines.end());
             return lines;
         };
@@ -139,7 +96,7 @@ private slots:
     // left behind as a zombie.
     void startsBesideOtherProgramStartsAndLeavesNoZombie()
     {
-        QFile::remove(recordFile());
+        standIns.clear();
         std::atomic<bool> busy{true};
         std::vector<pid_t> others;
         std::thread otherStarts([&busy, &others] {
@@ -170,7 +127,7 @@ private slots:
             QFAIL("the starts never ended");
         }
         waiter.join();
-        QTRY_COMPARE_WITH_TIMEOUT(started().size(), 10, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.started().size(), 10, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), 0, 30000);
         delete starter;
     }
@@ -179,12 +136,13 @@ private slots:
     // still starts.
     void missingProgramIsPassedOver()
     {
-        QFile::remove(recordFile());
+        standIns.clear();
         ProgramStarter starter;
         starter.start(QStringLiteral("NoSuchProgram.exe"));
         starter.start(QStringLiteral("EnableCpuIdleMode.exe"));
         QVERIFY(starter.waitForStarts(60000));
-        QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
+                                  30000);
     }
 };
 

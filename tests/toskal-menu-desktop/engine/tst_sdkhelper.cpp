@@ -1,4 +1,6 @@
 #include "childprocesses.h"
+#include "commandchannel.h"
+#include "enginesupervisor.h"
 #include "filereadcounter.h"
 #include "globalsettings.h"
 #include "logcapture.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QtTest>
 
@@ -97,6 +100,15 @@ private:
     SdkHelper* sdk = nullptr;
     StatusListener* listener = nullptr;
     QList<int> statuses;
+    // The command tool's arguments, one entry per run, as the runs began.
+    QMutex toolRunsMutex;
+    QStringList toolRunArguments;
+
+    QStringList toolRuns()
+    {
+        QMutexLocker lock(&toolRunsMutex);
+        return toolRunArguments;
+    }
 
     const QString engineStart = QStringLiteral("starting \"./toskal-main\"");
 
@@ -174,6 +186,15 @@ private slots:
         statuses.clear();
         sdk = SdkHelper::instance(this);
         listener = StatusListener::instance();
+        toolRunArguments.clear();
+        // The real tool, each run recorded.
+        sdk->commands->setCommandTool([this](const QStringList& arguments) {
+            {
+                QMutexLocker lock(&toolRunsMutex);
+                toolRunArguments.append(arguments.join(QLatin1Char(' ')));
+            }
+            return CommandChannel::runCommandTool(arguments);
+        });
         connect(sdk, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
         connect(listener, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
     }
@@ -247,6 +268,7 @@ private slots:
         sdk->trigger(SdkHelper::FingerInput);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 1,
                                   30000);
+        QCOMPARE(toolRuns(), QStringList{QStringLiteral("f")});
 
         for (int end = 1; end <= 6; ++end) {
             killEngine();
@@ -265,7 +287,7 @@ private slots:
         writeScenario("startup 0");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 30000);
-        sdk->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastAction = SdkHelper::ManualCalibration;
 
         const int before = statuses.size();
         killEngine();
@@ -286,7 +308,7 @@ private slots:
         writeScenario("status -1");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 30000);
-        sdk->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastAction = SdkHelper::ManualCalibration;
 
         const QString reported = QStringLiteral("[toskal] \"status -1\\n\"");
         for (int end = 1; end <= 3; ++end) {
@@ -308,6 +330,7 @@ private slots:
         QVERIFY(!statuses.contains(-10));
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command:  (\"m\")")),
                                   3, 30000);
+        QCOMPARE(toolRuns(), (QStringList{QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("m")}));
         QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
                 logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
     }
@@ -344,11 +367,14 @@ private slots:
         sdk->trigger(SdkHelper::SensorViewer);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("current toskal status = ")), 2, 30000);
         letListenerPoll();
-        QVERIFY(!logCapture->contains(QStringLiteral("returned from")));
+        QCOMPARE(toolRuns(), QStringList{});
 
         writeFile(QStringLiteral("go"), QByteArray());
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 2,
                                   30000);
+        QStringList runs = toolRuns();
+        runs.sort();
+        QCOMPARE(runs, (QStringList{QStringLiteral("f"), QStringLiteral("v")}));
         QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
                 logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("command v: sensor viewer opened")),
@@ -369,19 +395,19 @@ private slots:
         // No engine needed: a ready status lets the command past its wait.
         writeFile(QStringLiteral("pensettings.ini"), "Result=0\n");
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 30000);
-        sdk->lastAction = SdkHelper::ManualCalibration;
-        sdk->lastActionRetries = 2;
-        sdk->restartCount = 4;
+        sdk->commands->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastActionRetries = 2;
+        sdk->supervisor->restartCount = 4;
 
         sdk->trigger(action);
         const QString logged = QStringLiteral("[SdKHelper] no argument found for:  %1").arg(action);
         QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 30000);
         QVERIFY(logCapture->lines().at(lastLogIndexOf(logged)).endsWith(logged));
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
-        QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
-        QCOMPARE(sdk->lastActionRetries.load(), 2);
-        QCOMPARE(sdk->restartCount.load(), 4);
-        QVERIFY(!logCapture->contains(QStringLiteral("returned from")));
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
+        QCOMPARE(sdk->commands->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QCOMPARE(sdk->commands->lastActionRetries.load(), 2);
+        QCOMPARE(sdk->supervisor->restartCount.load(), 4);
+        QCOMPARE(toolRuns(), QStringList{});
     }
 
     // A line without its end reaches the log at once as a piece of its own;
@@ -405,17 +431,18 @@ private slots:
         writeScenario("startup 0\nsdk-fail 7");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
-        sdk->restartCount = 4;
-        sdk->lastActionRetries = 2;
+        sdk->supervisor->restartCount = 4;
+        sdk->commands->lastActionRetries = 2;
 
         sdk->trigger(SdkHelper::ManualCalibration);
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("Sdk successful for command:  (\"m\")")),
                                  30000);
         QVERIFY(logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  true")));
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
-        QCOMPARE(sdk->restartCount.load(), 0);
-        QCOMPARE(sdk->lastAction.load(), -1);
-        QCOMPARE(sdk->lastActionRetries.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
+        QCOMPARE(sdk->supervisor->restartCount.load(), 0);
+        QCOMPARE(sdk->commands->lastAction.load(), -1);
+        QCOMPARE(sdk->commands->lastActionRetries.load(), 0);
+        QCOMPARE(toolRuns(), QStringList{QStringLiteral("m")});
     }
 
     // A tool that does not end is killed after 30 s; the command stays
@@ -452,9 +479,9 @@ private slots:
             freezer.thaw();
         }
         QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(sdk->commandRuns.runningLoops(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
         QCOMPARE(logCapture->contains(givenUp), stuck);
-        QCOMPARE(sdk->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QCOMPARE(sdk->commands->lastAction.load(), int(SdkHelper::ManualCalibration));
         QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
     }
 };

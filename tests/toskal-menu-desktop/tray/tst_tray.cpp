@@ -1,5 +1,6 @@
 #include "childprocesses.h"
 #include "xvfbsession.h"
+#include "zombiechildren.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 
 namespace
 {
@@ -65,10 +65,7 @@ void TestTray::cleanup()
     // The engine ends with the application; collect it.
     QTRY_VERIFY2_WITH_TIMEOUT(
         [] {
-            for (const ChildProcess& child : childProcesses()) {
-                if (child.state == 'Z')
-                    ::waitpid(pid_t(child.pid), nullptr, WNOHANG);
-            }
+            reapZombieChildren();
             // Only the display's own programs may remain.
             for (const ChildProcess& child : childProcesses()) {
                 if (child.name != QLatin1String("Xvfb") && child.name != QLatin1String("trayer"))

@@ -3,6 +3,7 @@
 #include "logwindow.h"
 #include "mainwindow.h"
 #include "messagehandler.h"
+#include "modeprogramstandins.h"
 #include "mywidget.h"
 #include "resolutionchangenotifier.h"
 #include "sdkhelper.h"
@@ -138,7 +139,9 @@ private:
     QSystemTrayIcon* endMarkTray = nullptr;
     NotificationRecorder notifications;
     QList<QPointer<MyWidget>> windows;
-    QString programRecord;
+    // Each run of a processor-mode program is recorded with the test step
+    // that caused it.
+    ModeProgramStandIns modePrograms{QStringLiteral("TOSKAL_TEST_STEP")};
     int step = 0;
     QString cacheFile;
 };
@@ -163,21 +166,7 @@ void TestMainWindow::initTestCase()
         endMarkTray->show();
     }
 
-    // Stand-ins for the processor-mode programs: each start leaves its name
-    // in a record.
-    const QString binDir = QDir::tempPath() + QStringLiteral("/cpu-programs");
-    QVERIFY(QDir().mkpath(binDir));
-    programRecord = QDir::tempPath() + QStringLiteral("/cpu-programs.log");
-    for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-        QFile script(binDir + QLatin1Char('/') + QLatin1String(name));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        // A start that runs late still names the test step that caused it.
-        script.write("#!/bin/sh\necho \"$TOSKAL_TEST_STEP $(basename \"$0\")\" >> \"" +
-                     programRecord.toUtf8() + "\"\n");
-        script.close();
-        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-    }
-    qputenv("PATH", binDir.toUtf8() + ':' + qgetenv("PATH"));
+    QVERIFY(modePrograms.isReady());
 
     GS* settings = GS::instance();
     // The per-user files lie in this test's private home.
@@ -259,12 +248,9 @@ int TestMainWindow::actionCount(int code) const
 
 QStringList TestMainWindow::startedPrograms() const
 {
-    QFile file(programRecord);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList programs;
     const QString prefix = QString::number(step) + QLatin1Char(' ');
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString& line : modePrograms.started()) {
         if (line.startsWith(prefix))
             programs.append(line.mid(prefix.size()));
     }

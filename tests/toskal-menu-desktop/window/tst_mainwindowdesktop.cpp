@@ -2,6 +2,7 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "modeprogramstandins.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -21,18 +21,8 @@ class TestMainWindowDesktop : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir standIns;
+    ModeProgramStandIns standIns;
     MainWindow* window = nullptr;
-
-    QString recordFile() const { return standIns.filePath(QStringLiteral("started")); }
-
-    QStringList startedPrograms() const
-    {
-        QFile file(recordFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
 
     static QString userSettingsPath() { return QString::fromStdString(GS::instance()->userIniPath); }
 
@@ -86,10 +76,10 @@ private:
                                       30000);
         if (state == 2 && !wasSpinning) {
             const int startsBefore = log.count(QStringLiteral("start wasting cpu now"));
-            QFile::remove(recordFile());
+            standIns.clear();
             window->setCpuState();
             // Its program has run before the caller looks at programs again.
-            QTRY_COMPARE_WITH_TIMEOUT(startedPrograms().size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(standIns.started().size(), 1, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("start wasting cpu now")), startsBefore + 1,
                                       30000);
         }
@@ -98,14 +88,7 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-            QFile script(standIns.filePath(QString::fromLatin1(name)));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho " + QByteArray(name) + " >> '" + recordFile().toUtf8() + "'\n");
-            script.close();
-            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-        qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+        QVERIFY(standIns.isReady());
 
         // Saved: autostart off, normal processor mode.
         QVERIFY(QDir().mkpath(FileHelper::workingDirectory()));
@@ -123,7 +106,7 @@ private slots:
         // With autostart off, start-up leaves the login items alone; the
         // saved mode is applied.
         QCOMPARE(loginItemsOfThisProgram(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.started(), QStringList{QStringLiteral("EnableCpuIdleMode.exe")},
                                   30000);
     }
 
@@ -188,7 +171,7 @@ private slots:
 
         LogCapture log;
         applyMode(from, log);
-        QFile::remove(recordFile());
+        standIns.clear();
         QVERIFY(QFile::remove(userSettingsPath()));
         const int startsBefore = log.count(QStringLiteral("start wasting cpu now"));
         const int stopsBefore = log.count(QStringLiteral("not wasting cpu now"));
@@ -203,7 +186,7 @@ private slots:
         QCOMPARE(scene()->property("isKeepACpuRunning").toBool(), to == 2);
         // Rewritten every time, also when nothing changed.
         QCOMPARE(userSettings().value(4), QString::number(to));
-        QTRY_COMPARE_WITH_TIMEOUT(startedPrograms(), QStringList{program}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.started(), QStringList{program}, 30000);
         if (to == 1)
             QCOMPARE(log.count(QStringLiteral(" Disabled Processor idle state")), 1);
 

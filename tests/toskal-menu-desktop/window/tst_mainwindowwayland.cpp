@@ -1,11 +1,11 @@
 #include "globalsettings.h"
 #include "mainwindow.h"
+#include "modeprogramstandins.h"
 #include "mywidget.h"
 #include "waylandtestmain.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWindow>
@@ -35,7 +35,7 @@ private slots:
 private:
     QMenu* menu(const QString& title) const;
 
-    QTemporaryDir standIns;
+    ModeProgramStandIns standIns;
     MainWindow* view = nullptr;
     MyWidget* window = nullptr;
 };
@@ -51,15 +51,8 @@ QMenu* TestMainWindowWayland::menu(const QString& title) const
 
 void TestMainWindowWayland::initTestCase()
 {
-    // The processor-mode programs do nothing here.
-    for (const char* name : {"EnableCpuIdleMode.exe", "DisableCpuIdleMode.exe"}) {
-        QFile script(standIns.filePath(QString::fromLatin1(name)));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    qputenv("PATH", standIns.path().toUtf8() + ':' + qgetenv("PATH"));
+    // The processor-mode programs only leave their record here.
+    QVERIFY(standIns.isReady());
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
 
     Q_INIT_RESOURCE(res);
