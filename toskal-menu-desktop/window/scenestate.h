@@ -6,9 +6,11 @@
 class QQuickView;
 class QVariant;
 
-// What the main scene is told, written to its root's properties; the only
-// code that writes them. The scene declares each property and reacts to
-// changes of the value, so every write is made, repeats included.
+// What the controller tells the main scene, written to its root's
+// properties; no other part of the controller writes them (the bus's input
+// choice sets isTouch as the scene's own choice does). The scene declares
+// each property and reacts to changes of the value, so every write is made,
+// repeats included.
 //
 // It remembers the status it gave the scene, so the controller never reads
 // it back from the scene. While the view has no root (its scene did not
