@@ -2,6 +2,13 @@
 #define MAINWINDOW_H
 
 #include "atomicfilewriter.h"
+#include "controllermenus.h"
+#include "diagnosticssaver.h"
+#include "processormodes.h"
+#include "scenestate.h"
+#include "scenewindow.h"
+#include "traypresence.h"
+#include "usercommands.h"
 
 #include <QQuickView>
 #include <QString>
@@ -10,20 +17,22 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
-class LinuxTrayIconManager;
 class LogRelay;
-class MyWidget;
-class ProgramStarter;
-class QAction;
-class TrayIcon;
-class QMenu;
-class QMenuBar;
 class SdkHelper;
 
 // The one controller of the user interface: hosts the main scene, owns the
 // window, the tray icon and their menus, forwards engine status codes to the
 // scene and turns the user's requests into engine commands.
+//
+// This is the face that the scene (through "mainwindow"), the menus, the
+// tray, the dock, the bus and start-up call, by name too. Each job is done by
+// a class of its own behind it: SceneWindow (the window), SceneState (the
+// scene root's properties and the status shown), TrayPresence (the tray icon
+// and the notifications), ControllerMenus, UserCommands, ProcessorModes and
+// DiagnosticsSaver. What ties them to the engine stays here: the status
+// reports and the engine's restart and failures.
 class MainWindow : public QQuickView
 {
     Q_OBJECT
@@ -35,8 +44,8 @@ public:
     MainWindow(QString, QString exitText, QString versionText, bool startHidden = false);
     ~MainWindow() override;
 
-    void show();
-    void hide();
+    void show() { window->show(); }
+    void hide() { window->hide(); }
     // Takes a finished log line for the log window; may be called from any
     // thread.
     void appendText(QString text);
@@ -45,38 +54,38 @@ public:
     // ends because its display is gone; may run on any thread.
     void endForLostDisplay();
 
-    void setCpuState();
-    void disableProcessorIdleMode();
-    void enableProcessorIdleMode();
-    void keepACpuRunning();
+    void setCpuState() { processorModes->setCpuState(); }
+    void disableProcessorIdleMode() { processorModes->disableProcessorIdleMode(); }
+    void enableProcessorIdleMode() { processorModes->enableProcessorIdleMode(); }
+    void keepACpuRunning() { processorModes->keepACpuRunning(); }
 
 public slots:
     void exitApp();
-    void calibrateScanrail();
-    void startAutoCalibration();
-    void startManualCalibration();
-    void openSensorViewer();
-    void startParallaxCorrection();
+    void calibrateScanrail() { commands->calibrateScanrail(); }
+    void startAutoCalibration() { commands->startAutoCalibration(); }
+    void startManualCalibration() { commands->startManualCalibration(); }
+    void openSensorViewer() { commands->openSensorViewer(); }
+    void startParallaxCorrection() { commands->startParallaxCorrection(); }
     void onStatusChanged(int id);
     void onTrayIconClicked(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
     void slotAppQuitting();
     void resetCalibration();
-    void pauseResumeCalibration();
-    void toggleAutoStart();
-    void showMessage(QString text);
-    void hideMessage();
-    void showWindow();
-    void hideWindow();
+    void pauseResumeCalibration() { commands->pauseResumeCalibration(); }
+    void toggleAutoStart() { commands->toggleAutoStart(); }
+    void showMessage(QString text) { tray->showMessage(text); }
+    void hideMessage() { tray->hideMessage(); }
+    void showWindow() { window->showAtUserRequest(); }
+    void hideWindow() { hide(); }
     void openLogWindow();
-    void onClosing();
-    void singlePointerMode();
-    void multiPointerMode();
-    void setPointerMode(bool isSinglePointer);
-    void offsetCorrection();
-    QString os();
+    void onClosing() { window->closeToBackground(); }
+    void singlePointerMode() { commands->singlePointerMode(); }
+    void multiPointerMode() { commands->multiPointerMode(); }
+    void setPointerMode(bool isSinglePointer) { commands->setPointerMode(isSinglePointer); }
+    void offsetCorrection() { commands->offsetCorrection(); }
+    QString os() { return QStringLiteral("mac"); }
     void onResolutionChanged(int width = 0, int height = 0);
-    void toggleProcessorIdleMode();
-    void toggleKeepACpuAwake();
+    void toggleProcessorIdleMode() { processorModes->toggleProcessorIdleMode(); }
+    void toggleKeepACpuAwake() { processorModes->toggleKeepACpuAwake(); }
     // Starts the engine again after it was given up or could not be started.
     void restartEngine();
     // Asks where, then writes the diagnostics archive there.
@@ -87,7 +96,10 @@ public:
     // a thread of its own; done gets an empty string on success, otherwise
     // what went wrong.
     void saveDiagnosticsTo(const QString& path, AtomicFileWriter::Existing existing,
-                           std::function<void(const QString&)> done);
+                           std::function<void(const QString&)> done)
+    {
+        diagnostics->saveTo(path, existing, std::move(done));
+    }
 
 signals:
     // Every status the scene was given, repeats included, once it shows it.
@@ -95,57 +107,22 @@ signals:
 
 private slots:
     // Spins while stress mode stays in the entry it was started for.
-    void wasteCpu(int entry);
+    void wasteCpu(int entry) { processorModes->wasteCpu(entry); }
     void onEngineFailureChanged();
     void onEngineOutputChanged();
     // Follows what the window system did with the window.
-    void onWindowShownStateChanged();
+    void onWindowShownStateChanged() { window->followShownState(); }
 
 private:
-    void createActions();
-    void createMenus();
-    // Whether a tray shows the icon now, so a hidden window can be found again.
-    bool hasTray() const;
-    // A hidden start without a tray yet: minimises the window unless a tray
-    // turns up within remainingMs.
-    void waitForPanel(int remainingMs);
-
-    bool isUnity = false;
-    bool isSinglePointerMode = false;
     SdkHelper* sdkHelper = nullptr;
-    TrayIcon* trayIcon = nullptr;
-    QMenu* trayIconMenu = nullptr;
-    LinuxTrayIconManager* linuxTrayIconManager = nullptr;
-    QString messageTitle;
-    bool isCalibrationPaused = false;
-    bool autoStartEnabled = false;
-    bool backgroundMessageShown = false;
-    std::atomic<bool> isQuitting{false};
-    bool isWindowVisible = false;
-    // Set by a hidden start until the user first asks for the window: the
-    // engine's status reports do not bring it up before.
-    bool keptHidden = false;
-    MyWidget* windowWidget = nullptr;
-    QAction* exitAct = nullptr;
-    QAction* hideAct = nullptr;
-    QAction* resetAct = nullptr;
-    QAction* singleInputAct = nullptr;
-    QAction* multiInputAct = nullptr;
-    QAction* restartEngineAct = nullptr;
-    QAction* saveDiagnosticsAct = nullptr;
-    QAction* trayRestartEngineAct = nullptr;
-    QMenuBar* menuBar = nullptr;
-    QMenu* fileMenu = nullptr;
-    QMenu* calibrationMenu = nullptr;
-    QMenu* inputMenu = nullptr;
-
     std::unique_ptr<LogRelay> logRelay;
-    // The processor-mode programs are started off the user interface thread.
-    std::unique_ptr<ProgramStarter> programStarter;
-    // Counts the entries into stress mode. Its loop starts after a program
-    // start, so an entry may have been left, and another begun, by then:
-    // only the current entry's loop may spin.
-    std::atomic<int> stressEntry{0};
+    std::unique_ptr<SceneState> scene;
+    std::unique_ptr<TrayPresence> tray;
+    std::unique_ptr<ControllerMenus> menus;
+    std::unique_ptr<SceneWindow> window;
+    std::unique_ptr<UserCommands> commands;
+    std::unique_ptr<ProcessorModes> processorModes;
+    std::unique_ptr<DiagnosticsSaver> diagnostics;
 };
 
 // The one controller of the process, set by start-up once it exists; read by

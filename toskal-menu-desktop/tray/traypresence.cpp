@@ -1,0 +1,60 @@
+#include "traypresence.h"
+
+#include "linuxtrayiconmanager.h"
+#include "trayicon.h"
+
+#include <QIcon>
+#include <QObject>
+
+TrayPresence::TrayPresence(QObject* controller)
+    : controller(controller)
+    , messageTitle(QStringLiteral("Toskal"))
+    , unity(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower() == QLatin1String("unity"))
+    // The desktop's notification service: reached with or without a tray.
+    , notifications(new LinuxTrayIconManager())
+{
+    notifications->setParent(controller);
+    QObject::connect(notifications, SIGNAL(trayIconClicked()), controller, SLOT(showWindow()));
+    QObject::connect(notifications, SIGNAL(trayIconQuit()), controller, SLOT(exitApp()));
+}
+
+void TrayPresence::showIcon(QMenu* menu)
+{
+    if (unity)
+        return;
+    trayIcon = new TrayIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu, controller);
+    trayIcon->show();
+    QObject::connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), controller,
+                     SLOT(onTrayIconClicked(QSystemTrayIcon::ActivationReason)));
+    QObject::connect(trayIcon, SIGNAL(messageClicked()), controller, SLOT(showWindow()));
+}
+
+void TrayPresence::hideIcon()
+{
+    if (trayIcon)
+        trayIcon->hide();
+}
+
+bool TrayPresence::hasTray() const
+{
+    return !unity && trayIcon && trayIcon->isInTray();
+}
+
+void TrayPresence::showMessage(const QString& text)
+{
+    if (notifications->canNotify()) {
+        QByteArray title = messageTitle.toUtf8();
+        QByteArray body = text.toUtf8();
+        notifications->createNotification(title.data(), body.data());
+    } else if (!unity && trayIcon) {
+        trayIcon->showBalloon(messageTitle, text, 5000);
+    }
+}
+
+void TrayPresence::hideMessage()
+{
+    if (!unity && trayIcon) {
+        trayIcon->hide();
+        trayIcon->show();
+    }
+}

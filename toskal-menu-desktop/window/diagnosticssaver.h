@@ -1,0 +1,39 @@
+#ifndef DIAGNOSTICSSAVER_H
+#define DIAGNOSTICSSAVER_H
+
+#include "atomicfilewriter.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+
+class SceneState;
+class TrayPresence;
+class QWidget;
+
+// The diagnostics archive at the user's request, with the status the window
+// shows: asked for through the menus (where to save it, then a notification
+// of the outcome), the session's socket or the bus.
+class DiagnosticsSaver
+{
+    // The dialog and the notifications are the controller's texts, in its
+    // translation context.
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
+public:
+    DiagnosticsSaver(const SceneState& scene, TrayPresence& tray);
+
+    // Asks where, over dialogParent, then saves there.
+    void askAndSave(QWidget* dialogParent);
+    // Writes the archive to path on a thread of its own; done gets an empty
+    // string on success, otherwise what went wrong.
+    void saveTo(const QString& path, AtomicFileWriter::Existing existing,
+                std::function<void(const QString&)> done);
+
+private:
+    const SceneState& scene;
+    TrayPresence& tray;
+};
+
+#endif // DIAGNOSTICSSAVER_H

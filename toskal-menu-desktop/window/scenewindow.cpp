@@ -1,0 +1,167 @@
+#include "scenewindow.h"
+
+#include "embeddedviewexposer.h"
+#include "embeddedviewfocus.h"
+#include "mywidget.h"
+#include "traypresence.h"
+#include "windowactivation.h"
+
+#include <QBoxLayout>
+#include <QDebug>
+#include <QMenu>
+#include <QMenuBar>
+#include <QQuickView>
+#include <QSysInfo>
+#include <QTimer>
+
+namespace
+{
+
+// At login the panel often comes up after the programs of the session: a
+// hidden start looks for a tray this long before it minimises the window
+// for want of one.
+constexpr int panelWaitMs = 5000;
+constexpr int panelPollMs = 250;
+
+} // namespace
+
+SceneWindow::SceneWindow(QQuickView* view, QMenu* trayMenu, bool startHidden, TrayPresence& tray)
+    : view(view)
+    , tray(tray)
+{
+    QWidget* container = QWidget::createWindowContainer(view);
+    container->setMinimumSize(view->size());
+    windowWidget = new MyWidget();
+    // The window owns the menus, including the ones it does not show, so they
+    // end with it. A pop-up keeps its own window when it gets a parent.
+    if (trayMenu)
+        trayMenu->setParent(windowWidget, trayMenu->windowFlags());
+    layout = new QBoxLayout(QBoxLayout::LeftToRight, windowWidget);
+    layout->addWidget(container, 0, Qt::Alignment());
+    windowWidget->setWindowTitle(QStringLiteral("Toskal - QV"));
+    new EmbeddedViewExposer(windowWidget, view);
+    new EmbeddedViewFocus(windowWidget, view);
+    keptHidden = startHidden;
+    isWindowVisible = !startHidden;
+    if (!startHidden)
+        windowWidget->show();
+}
+
+void SceneWindow::fixSizeWithMenuBar(QMenuBar* menuBar)
+{
+    layout->setMenuBar(menuBar);
+    // Where the menu bar is part of the window (not the desktop's own), it
+    // is shown and laid out now, so the size that is fixed includes it.
+    menuBar->show();
+    layout->activate();
+    // A shown window has taken the size of its contents; a hidden one is
+    // given it now.
+    if (!windowWidget->isVisible())
+        windowWidget->adjustSize();
+    windowWidget->setFixedSize(windowWidget->size());
+}
+
+void SceneWindow::waitForPanelIfHidden()
+{
+    if (keptHidden)
+        waitForPanel(panelWaitMs);
+}
+
+void SceneWindow::waitForPanel(int remainingMs)
+{
+    // The user may have asked for the window meanwhile.
+    if (!keptHidden)
+        return;
+    if (tray.hasTray()) {
+        qDebug() << "Started hidden: the window stays in the tray";
+        return;
+    }
+    if (remainingMs > 0) {
+        // The view ends with this window, and the wait with the view.
+        QTimer::singleShot(panelPollMs, view,
+                           [this, remainingMs] { waitForPanel(remainingMs - panelPollMs); });
+        return;
+    }
+    // Without a tray the window must stay within reach: minimised.
+    qDebug() << "Started hidden without a tray: the window starts minimised";
+    windowWidget->showMinimized();
+}
+
+void SceneWindow::show()
+{
+    isWindowVisible = true;
+    // A window minimised for want of a tray comes back the same way.
+    if (windowWidget->isMinimized())
+        windowWidget->setWindowState(windowWidget->windowState() & ~Qt::WindowMinimized);
+    windowWidget->show();
+}
+
+void SceneWindow::hide()
+{
+    isWindowVisible = false;
+    windowWidget->hide();
+}
+
+void SceneWindow::showForReport()
+{
+    if (!keptHidden)
+        show();
+}
+
+void SceneWindow::showAtUserRequest()
+{
+    keptHidden = false;
+    show();
+    // A minimised window stays mapped under some window managers, which take
+    // it out of the minimised state only when it is activated.
+    WindowActivation::bringToFront(windowWidget);
+}
+
+void SceneWindow::closeToBackground()
+{
+    if (quitting)
+        return;
+    // Hidden, a window could only come back through a tray: without one it
+    // is minimised instead.
+    const bool hasTray = tray.hasTray();
+    if (hasTray) {
+        hide();
+    } else {
+        qDebug() << "No tray: the window is minimised instead of hidden";
+        isWindowVisible = false;
+        windowWidget->showMinimized();
+    }
+    if (!backgroundMessageShown) {
+        const QString productType = QSysInfo::productType();
+        qDebug() << productType;
+        // Older toolkits name the system "osx", newer ones "macos".
+        const bool isMac = productType == QLatin1String("osx") || productType == QLatin1String("macos");
+        if (hasTray)
+            tray.showMessage(
+                isMac ? tr("Running in background, you can open and quit the window from the menubar.")
+                      : tr("Running in background, you can open and quit the window from the icon-tray."));
+        else
+            tray.showMessage(
+                tr("Running in background, you can open the window again from the task bar or by "
+                   "starting Toskal again."));
+    }
+    backgroundMessageShown = true;
+}
+
+void SceneWindow::reshowIfVisible()
+{
+    if (isWindowVisible) {
+        hide();
+        show();
+    }
+}
+
+void SceneWindow::followShownState()
+{
+    // The desktop changes the window too (the task bar restores or minimises
+    // it): what the user sees decides.
+    const bool seen = windowWidget->isVisible() && !windowWidget->isMinimized();
+    isWindowVisible = seen;
+    if (seen)
+        keptHidden = false;
+}

@@ -1,0 +1,71 @@
+#ifndef SCENEWINDOW_H
+#define SCENEWINDOW_H
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+class MyWidget;
+class QBoxLayout;
+class QMenu;
+class QMenuBar;
+class QQuickView;
+class TrayPresence;
+
+// The top-level window around the scene and what the user sees of it: shown,
+// hidden, closed to the background (hidden where a tray can bring it back,
+// minimised where none can), and a hidden start that keeps it out of sight
+// until the user first asks for it. The window owns the view, so the
+// controller ends with it.
+class SceneWindow
+{
+    // The notifications are the controller's texts, in its translation
+    // context.
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
+public:
+    // Holds view; also owns trayMenu (may be null), which it does not show.
+    // Shown at once unless startHidden.
+    SceneWindow(QQuickView* view, QMenu* trayMenu, bool startHidden, TrayPresence& tray);
+
+    MyWidget* widget() const { return windowWidget; }
+
+    // Lays the menu bar out in the window and fixes the window's size to the
+    // result: it cannot be resized.
+    void fixSizeWithMenuBar(QMenuBar* menuBar);
+    // After a hidden start: waits a while for a tray to turn up, else
+    // minimises the window so that it stays within reach.
+    void waitForPanelIfHidden();
+
+    void show();
+    void hide();
+    // Shown because the engine reported: not while a hidden start lasts, and
+    // not brought to the front.
+    void showForReport();
+    // The user asked for the window: it comes up and to the front.
+    void showAtUserRequest();
+    void closeToBackground();
+    // Shows a visible window again on a changed desktop.
+    void reshowIfVisible();
+    // Follows what the window system did with the window.
+    void followShownState();
+
+    // From here on close requests do nothing. Any thread.
+    void beginQuitting() { quitting = true; }
+
+private:
+    void waitForPanel(int remainingMs);
+
+    QQuickView* view;
+    TrayPresence& tray;
+    MyWidget* windowWidget;
+    QBoxLayout* layout;
+    bool isWindowVisible;
+    // Set by a hidden start until the user first asks for the window: the
+    // engine's status reports do not bring it up before.
+    bool keptHidden;
+    bool backgroundMessageShown = false;
+    std::atomic<bool> quitting{false};
+};
+
+#endif // SCENEWINDOW_H
