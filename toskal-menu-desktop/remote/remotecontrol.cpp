@@ -106,8 +106,7 @@ void RemoteControl::onNameRequested()
 
 int RemoteControl::status() const
 {
-    QQuickItem* root = controller->rootObject();
-    return root ? root->property("status").toInt() : EngineStatus::Unknown;
+    return controller->sceneState()->shownStatus();
 }
 
 QString RemoteControl::statusText() const
@@ -225,8 +224,7 @@ void RemoteControl::SetInput(const QString& mode)
     qDebug().noquote() << "Input" << mode << "asked for on the session bus";
     // What the scene's input choice does.
     const bool finger = mode == fingerInput;
-    if (QQuickItem* root = controller->rootObject())
-        root->setProperty("isTouch", finger);
+    controller->sceneState()->showInput(finger);
     engine->trigger(finger ? SdkHelper::FingerInput : SdkHelper::StylusInput);
 }
 

@@ -101,6 +101,9 @@ public:
         diagnostics->saveTo(path, existing, std::move(done));
     }
 
+    // What the scene is told, for the application's other doors to it.
+    SceneState* sceneState() const { return scene.get(); }
+
 signals:
     // Every status the scene was given, repeats included, once it shows it.
     void statusShown(int id);

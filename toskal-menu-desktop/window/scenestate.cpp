@@ -36,13 +36,19 @@ void SceneState::showStatus(int id)
 {
     if (!view->rootObject())
         return;
-    write("status", id);
+    // Remembered first: the scene's change notice already asks for it.
     status = id;
+    write("status", id);
 }
 
 void SceneState::showLoading()
 {
     write("isLoading", true);
+}
+
+void SceneState::showInput(bool isTouch)
+{
+    write("isTouch", isTouch);
 }
 
 void SceneState::showCalibrationPaused(bool paused)

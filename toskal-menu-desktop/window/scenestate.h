@@ -7,8 +7,7 @@ class QQuickView;
 class QVariant;
 
 // What the controller tells the main scene, written to its root's
-// properties; no other part of the controller writes them (the bus's input
-// choice sets isTouch as the scene's own choice does). The scene declares
+// properties; no other code of the application writes them. The scene declares
 // each property and reacts to changes of the value, so every write is made,
 // repeats included.
 //
@@ -31,6 +30,9 @@ public:
 
     // Busy until the scene's status changes.
     void showLoading();
+    // An input chosen outside the scene (on the session bus), shown as the
+    // scene's own choice would show it.
+    void showInput(bool isTouch);
     void showCalibrationPaused(bool paused);
     void showAutoStart(bool enabled);
     void showProcessorMode(bool idleDisabled, bool keepingACpuRunning);
