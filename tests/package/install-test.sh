@@ -50,7 +50,10 @@ wait_for() {
 }
 
 if [ $# -eq 0 ]; then
-    mapfile -t debs < <("$source_root/package.sh" | tee /dev/stderr | grep '^/.*\.deb$')
+    # The build's lines go on to standard error as they come: through the
+    # descriptor itself, for "tee /dev/stderr" opens it anew and empties a
+    # log file that standard error was sent to.
+    mapfile -t debs < <("$source_root/package.sh" | tee >(cat >&2) | grep '^/.*\.deb$')
 else
     debs=()
     for deb in "$@"; do debs+=("$(realpath "$deb")"); done
