@@ -4,6 +4,9 @@
 #include "spawn.h"
 #include "xvfbsession.h"
 
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -249,6 +252,26 @@ void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()
     // The manager takes a logout once it has started its session; before,
     // the request is refused (and the tool waits in a box that says so).
     QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("org.xfce.SessionManager")), waitMs);
+    // The session to be saved holds its window manager: xfwm4, which the
+    // manager starts, may take a while to sign in on a busy machine, and a
+    // logout before that saves a session without it.
+    const auto sessionPrograms = [&bus] {
+        const QString service = QStringLiteral("org.xfce.SessionManager");
+        QDBusInterface manager(service, QStringLiteral("/org/xfce/SessionManager"),
+                               QStringLiteral("org.xfce.Session.Manager"), bus.connection());
+        const QDBusReply<QList<QDBusObjectPath>> clients = manager.call(QStringLiteral("ListClients"));
+        QStringList programs;
+        for (const QDBusObjectPath& path : clients.value()) {
+            QDBusInterface client(service, path.path(), QStringLiteral("org.xfce.Session.Client"),
+                                  bus.connection());
+            const QDBusReply<QVariantMap> properties =
+                client.call(QStringLiteral("GetSmProperties"), QStringList{QStringLiteral("Program")});
+            programs.append(
+                QFileInfo(properties.value().value(QStringLiteral("Program")).toString()).fileName());
+        }
+        return programs;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sessionPrograms().contains(QStringLiteral("xfwm4")), waitMs);
     for (int attempt = 0; attempt < 10 && app.isRunning(); ++attempt) {
         if (run(QStringLiteral("xfce4-session-logout"), {"--logout"}, environment, 10000) == 0)
             break;
