@@ -1,6 +1,7 @@
 #include "programstarter.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -127,13 +129,13 @@ void ProgramStarter::run()
         starting = true;
         lock.unlock();
         // By bare name: the program search of the system decides which file
-        // runs. Whether it could be started is not looked at. The search is
+        // runs; how the program ends is not looked at. The search is
         // made here, before any fork: in a forked copy of this process, a
         // lock that another thread held at the moment of the fork (the
         // environment's, an allocator's) is never released.
         const QString path = QStandardPaths::findExecutable(request.program);
         if (!path.isEmpty()) {
-            const pid_t pid = startDetached(path);
+            const pid_t pid = startDetachedRetrying(path);
             if (pid > 0)
                 running.push_back(pid);
         }
@@ -151,7 +153,24 @@ void ProgramStarter::run()
 // (no allocation, no lock) and keeps its own report pipe away from programs
 // that other threads start at the same moment. The program gets a session of
 // its own and the default signal handling, as a detached program should.
-pid_t ProgramStarter::startDetached(const QString& path)
+// A machine short of processes or memory for a moment refuses a start that
+// succeeds a little later; the mode the program sets must not be lost to it.
+pid_t ProgramStarter::startDetachedRetrying(const QString& path)
+{
+    int error = 0;
+    for (int attempt = 0;; ++attempt) {
+        const pid_t pid = startDetached(path, &error);
+        if (pid > 0)
+            return pid;
+        if ((error != EAGAIN && error != ENOMEM) || attempt == 4)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
+    }
+    qWarning().noquote() << "Could not start" << path << "-" << QString::fromLocal8Bit(std::strerror(error));
+    return -1;
+}
+
+pid_t ProgramStarter::startDetached(const QString& path, int* error)
 {
     const QByteArray file = QFile::encodeName(path);
     char* argv[] = {const_cast<char*>(file.constData()), nullptr};
@@ -166,7 +185,8 @@ pid_t ProgramStarter::startDetached(const QString& path)
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    if (posix_spawn(&pid, file.constData(), nullptr, &attributes, argv, environ) != 0)
+    *error = posix_spawn(&pid, file.constData(), nullptr, &attributes, argv, environ);
+    if (*error != 0)
         pid = -1;
     posix_spawnattr_destroy(&attributes);
     return pid;

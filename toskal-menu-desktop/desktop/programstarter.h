@@ -51,7 +51,9 @@ private:
     class Delivery;
 
     void run();
-    static pid_t startDetached(const QString& path);
+    static pid_t startDetachedRetrying(const QString& path);
+    // error gets posix_spawn's answer: 0 once the program runs.
+    static pid_t startDetached(const QString& path, int* error);
     void reapEnded();
     void reapWithin(int ms);
 

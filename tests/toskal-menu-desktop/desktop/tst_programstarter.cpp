@@ -40,6 +40,10 @@ private slots:
                 // megabytes a second.
                 qputenv("TOSKAL_TEST_NOISE", QByteArray::number(++writes % 2));
                 qgetenv("PATH");
+                // The lock is taken again at once, but a start waiting for it
+                // gets its turn: without this, a loaded machine left the
+                // starts waiting for a minute.
+                std::this_thread::yield();
             }
         });
 
@@ -87,7 +91,9 @@ private slots:
             std::sort(lines.begin(), lines.end());
             return lines;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(startedSorted(), expected, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            startedSorted() == expected,
+            qPrintable(QStringLiteral("started: ") + startedSorted().join(QLatin1Char(' '))), 30000);
     }
 
     // While another thread starts long-running programs all the time, every
