@@ -365,19 +365,21 @@ bool XvfbSession::startWindowManager(const QByteArray& program, const QList<QByt
 
 bool XvfbSession::windowManagerPresent() const
 {
-    // Only one client may redirect the root window's structure requests:
-    // the window manager.
     xcb_connection_t* connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
     }
+    // Only one client may redirect the root window's structure requests:
+    // the window manager. The root's attributes tell whether any client
+    // does; asking for the redirect itself would, for that moment, refuse
+    // it to a window manager that is just starting, which then gives up.
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-    xcb_generic_error_t* refused = xcb_request_check(
-        connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
-    const bool present = refused != nullptr;
-    free(refused);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
+    const bool present =
+        attributes != nullptr && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    free(attributes);
     xcb_disconnect(connection);
     return present;
 }
