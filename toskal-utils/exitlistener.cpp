@@ -18,7 +18,7 @@ ExitListener::ExitListener(QObject* parent)
     , listening(true)
     , runGuard(GS::instance()->runGuardKey)
 {
-    loop.start(this, SLOT(listenToExit()), -1);
+    loop.start(this, [this]() { listenToExit(); });
 }
 
 ExitListener::~ExitListener()

@@ -18,7 +18,7 @@ PollingLoopControl::~PollingLoopControl()
         ::close(stopFd);
 }
 
-void PollingLoopControl::start(QObject* receiver, const char* slot, int arg)
+void PollingLoopControl::start(QObject* context, std::function<void()> loop)
 {
     // Counted before the thread exists: a stop that comes before the loop
     // has begun still waits for it.
@@ -26,7 +26,7 @@ void PollingLoopControl::start(QObject* receiver, const char* slot, int arg)
         std::lock_guard<std::mutex> lock(mutex);
         ++running;
     }
-    WorkerThread::doWork(receiver, slot, arg);
+    WorkerThread::doWork(context, std::move(loop));
 }
 
 void PollingLoopControl::sleep(int ms)

@@ -2,6 +2,7 @@
 #define POLLINGLOOPCONTROL_H
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class QObject;
@@ -19,9 +20,10 @@ public:
     PollingLoopControl(const PollingLoopControl&) = delete;
     PollingLoopControl& operator=(const PollingLoopControl&) = delete;
 
-    // Runs slot of receiver once on a new worker thread as one more loop of
-    // this control; the slot must hold a PollingLoopScope. Returns at once.
-    void start(QObject* receiver, const char* slot, int arg);
+    // Runs loop once on a new worker thread as one more loop of this control;
+    // loop must hold a PollingLoopScope. context is the loop's owner: the
+    // loop does not begin once it is gone. Returns at once.
+    void start(QObject* context, std::function<void()> loop);
     // Sleeps ms milliseconds, or less once a stop has been asked for.
     void sleep(int ms);
     // Like sleep, and also ends as soon as fd has something to read. True

@@ -21,7 +21,7 @@ ResolutionChangeNotifier::ResolutionChangeNotifier(QObject* parent)
     lastWidth = desktopWidth();
     lastHeight = desktopHeight();
     listening = true;
-    loop.start(this, SLOT(listenToResolution()), -1);
+    loop.start(this, [this]() { listenToResolution(); });
 }
 
 ResolutionChangeNotifier::~ResolutionChangeNotifier()

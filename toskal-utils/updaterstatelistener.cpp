@@ -11,7 +11,7 @@ UpdaterStateListener::UpdaterStateListener(QString key)
     qDebug() << "update listener ";
     sharedMem.setKey(key);
     listening = true;
-    loop.start(this, SLOT(listenToUpdateProcess()), -1);
+    loop.start(this, [this]() { listenToUpdateProcess(); });
 }
 
 UpdaterStateListener::~UpdaterStateListener()

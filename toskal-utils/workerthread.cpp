@@ -1,6 +1,9 @@
 #include "workerthread.h"
 
+#include "checkedslot.h"
+
 #include <QDebug>
+#include <QMetaMethod>
 #include <QThread>
 
 WorkerThread::WorkerThread(int arg)
@@ -11,17 +14,35 @@ WorkerThread::WorkerThread(int arg)
 
 void WorkerThread::doWork(QObject* receiver, const char* slot, int arg)
 {
+    const int slotIndex = CheckedSlot::resolve(receiver, slot, "startingToWork(int)");
+    if (slotIndex < 0)
+        return;
     qDebug() << "Do work";
-    auto* thread = new QThread();
     auto* worker = new WorkerThread(arg);
-    worker->moveToThread(thread);
-
     // A slot without parameter simply drops the argument.
-    connect(worker, SIGNAL(startingToWork(int)), receiver, slot, Qt::DirectConnection);
-    connect(thread, SIGNAL(started()), worker, SLOT(run()));
-    connect(worker, SIGNAL(finished()), thread, SLOT(quit()));
-    connect(worker, SIGNAL(finished()), worker, SLOT(deleteLater()));
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    connect(worker, QMetaMethod::fromSignal(&WorkerThread::startingToWork), receiver,
+            receiver->metaObject()->method(slotIndex), Qt::DirectConnection);
+    start(worker);
+}
+
+void WorkerThread::doWork(QObject* context, std::function<void()> job)
+{
+    qDebug() << "Do work";
+    auto* worker = new WorkerThread(-1);
+    connect(
+        worker, &WorkerThread::startingToWork, context, [job = std::move(job)]() { job(); },
+        Qt::DirectConnection);
+    start(worker);
+}
+
+void WorkerThread::start(WorkerThread* worker)
+{
+    auto* thread = new QThread();
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &WorkerThread::run);
+    connect(worker, &WorkerThread::finished, thread, &QThread::quit);
+    connect(worker, &WorkerThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
 

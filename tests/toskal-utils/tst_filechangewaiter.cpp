@@ -190,7 +190,7 @@ private slots:
         QFETCH(bool, byChange);
         FileChangeWaiter waiter;
         WaitingLoop loop(control, waiter, statusPath);
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         QTRY_VERIFY_WITH_TIMEOUT(loop.watching, 30000);
         QCOMPARE(loop.result.load(), -1);
 

@@ -125,7 +125,7 @@ private slots:
         Readable never;
         SleepyLoop loop(control, onAnFd ? never.fd : -1);
         for (int i = 0; i < loops; ++i)
-            control.start(&loop, SLOT(run()), -1);
+            control.start(&loop, [&loop]() { loop.run(); });
         if (waitUntilAsleep)
             QTRY_COMPARE_WITH_TIMEOUT(loop.asleep.load(), loops, 30000);
 
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(control.sleepUntilReadable(24 * 3600 * 1000, fd.fd));
 
         SleepyLoop loop(control, fd.fd);
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         QTRY_COMPARE_WITH_TIMEOUT(loop.done.load(), 1, 30000);
         QCOMPARE(loop.sawFd.load(), 1);
         control.stopAndWait();
@@ -160,7 +160,7 @@ private slots:
         PollingLoopControl control;
         Readable fd;
         SleepyLoop onFd(control, fd.fd);
-        control.start(&onFd, SLOT(run()), -1);
+        control.start(&onFd, [&onFd]() { onFd.run(); });
         QTRY_COMPARE_WITH_TIMEOUT(onFd.asleep.load(), 1, 30000);
         control.stopAndWait();
         QVERIFY(!control.stopRequested());
@@ -169,11 +169,11 @@ private slots:
         QVERIFY(control.sleepUntilReadable(24 * 3600 * 1000, fd.fd));
 
         SleepyLoop loop(control);
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         control.stopAndWait();
         QVERIFY(!control.stopRequested());
 
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         QTRY_COMPARE_WITH_TIMEOUT(loop.asleep.load(), 2, 30000);
         QCOMPARE(loop.done.load(), 1);
         QCOMPARE(control.runningLoops(), 1);
@@ -190,14 +190,14 @@ private slots:
     {
         PollingLoopControl control;
         StuckLoop stuck(control);
-        control.start(&stuck, SLOT(run()), 0);
+        control.start(&stuck, [&stuck]() { stuck.run(); });
         QTRY_COMPARE_WITH_TIMEOUT(stuck.started.load(), 1, 30000);
         QVERIFY(!control.stopAndWait(100));
         QCOMPARE(control.runningLoops(), 1);
         QVERIFY(!control.stopRequested());
 
         SleepyLoop next(control);
-        control.start(&next, SLOT(run()), 0);
+        control.start(&next, [&next]() { next.run(); });
         QTRY_COMPARE_WITH_TIMEOUT(next.asleep.load(), 1, 30000);
         stuck.release = true;
         QVERIFY(control.stopAndWait(30000));

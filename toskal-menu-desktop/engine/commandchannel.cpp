@@ -49,7 +49,7 @@ bool CommandChannel::runCommandTool(const QStringList& arguments)
 
 void CommandChannel::trigger(int action)
 {
-    commandRuns.start(this, SLOT(processTrigger(int)), action);
+    commandRuns.start(this, [this, action]() { processTrigger(action); });
 }
 
 void CommandChannel::resetLastAction()

@@ -61,7 +61,7 @@ void StatusListener::stopPolling()
 void StatusListener::startPolling()
 {
     ++loopsStarted;
-    loop.start(this, SLOT(readStatusFile()), -1);
+    loop.start(this, [this]() { readStatusFile(); });
 }
 
 int StatusListener::currentStatus() const
