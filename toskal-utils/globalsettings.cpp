@@ -362,8 +362,8 @@ void GS::init()
     // is no width to rescale from, and dividing by 0 would poison the value.
     if (screenWidth > 0)
         confReal110 = confReal110 / screenWidth * 1920.0;
-    connect(ResolutionChangeNotifier::instance(), SIGNAL(resolutionChanged(int, int)), this,
-            SLOT(onResolutionChanged(int, int)));
+    connect(ResolutionChangeNotifier::instance(), &ResolutionChangeNotifier::resolutionChanged, this,
+            &GS::onResolutionChanged);
 }
 
 void GS::storeText(const std::string& value, const char** field)

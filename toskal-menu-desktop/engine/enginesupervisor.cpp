@@ -56,12 +56,11 @@ void EngineSupervisor::startToskal()
     // Nobody reads the engine's error output; pass it on instead of letting
     // it pile up in memory for as long as the engine runs.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(onReadyRead()));
-    connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this,
-            SLOT(onFinished(int, QProcess::ExitStatus)));
-    connect(process, SIGNAL(errorOccurred(QProcess::ProcessError)), this,
-            SLOT(onErrorOccurred(QProcess::ProcessError)));
-    connect(process, SIGNAL(stateChanged(QProcess::ProcessState)), this, SIGNAL(engineStateChanged()));
+    connect(process, &QProcess::readyReadStandardOutput, this, &EngineSupervisor::onReadyRead);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &EngineSupervisor::onFinished);
+    connect(process, &QProcess::errorOccurred, this, &EngineSupervisor::onErrorOccurred);
+    connect(process, &QProcess::stateChanged, this, &EngineSupervisor::engineStateChanged);
     qDebug() << "starting" << engineProgram;
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
     process->start(engineProgram, QStringList(), QIODevice::ReadWrite);

@@ -21,10 +21,10 @@ SdkHelper::SdkHelper(QObject* parent)
 {
     EngineSupervisor* const engine = supervisor;
     commands->setSentHandler([engine] { engine->resetRestartCount(); });
-    connect(supervisor, SIGNAL(statusChanged(int)), this, SIGNAL(statusChanged(int)));
-    connect(supervisor, SIGNAL(failureChanged()), this, SIGNAL(failureChanged()));
-    connect(supervisor, SIGNAL(engineOutputChanged()), this, SIGNAL(engineOutputChanged()));
-    connect(supervisor, SIGNAL(engineStateChanged()), this, SIGNAL(engineStateChanged()));
+    connect(supervisor, &EngineSupervisor::statusChanged, this, &SdkHelper::statusChanged);
+    connect(supervisor, &EngineSupervisor::failureChanged, this, &SdkHelper::failureChanged);
+    connect(supervisor, &EngineSupervisor::engineOutputChanged, this, &SdkHelper::engineOutputChanged);
+    connect(supervisor, &EngineSupervisor::engineStateChanged, this, &SdkHelper::engineStateChanged);
 }
 
 SdkHelper::~SdkHelper()

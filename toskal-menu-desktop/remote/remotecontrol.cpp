@@ -52,14 +52,15 @@ RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
     new Toskal1Adaptor(this);
     new ApplicationAdaptor(this);
 
-    connect(controller, SIGNAL(statusShown(int)), this, SLOT(onStatusShown(int)));
-    connect(engine, SIGNAL(failureChanged()), this, SLOT(updateProperties()));
-    connect(engine, SIGNAL(engineStateChanged()), this, SLOT(updateProperties()));
+    connect(controller, &MainWindow::statusShown, this, &RemoteControl::onStatusShown);
+    connect(engine, &SdkHelper::failureChanged, this, &RemoteControl::updateProperties);
+    connect(engine, &SdkHelper::engineStateChanged, this, &RemoteControl::updateProperties);
     // The scene decides the text, the readiness and the input choice; its
     // changes reach the bus as they happen, the user's own clicks included.
     if (QQuickItem* root = controller->rootObject()) {
+        const int update = staticMetaObject.indexOfSlot("updateProperties()");
         for (const char* name : {"status", "statusText", "isReady", "isTouch"})
-            QQmlProperty(root, QString::fromLatin1(name)).connectNotifySignal(this, SLOT(updateProperties()));
+            QQmlProperty(root, QString::fromLatin1(name)).connectNotifySignal(this, update);
     }
     published = properties();
 }
@@ -81,7 +82,7 @@ void RemoteControl::publish(QDBusConnection connection)
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
     request << serviceName << doNotQueue;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(request), this);
-    connect(watcher, SIGNAL(finished(QDBusPendingCallWatcher*)), this, SLOT(onNameRequested()));
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &RemoteControl::onNameRequested);
 }
 
 void RemoteControl::onNameRequested()
@@ -284,7 +285,7 @@ void RemoteControl::Quit()
         setDelayedReply(true);
         bus.send(message().createReply());
     }
-    QTimer::singleShot(0, controller, SLOT(exitApp()));
+    QTimer::singleShot(0, controller, &MainWindow::exitApp);
 }
 
 // Methods of org.freedesktop.Application
@@ -313,7 +314,7 @@ void RemoteControl::ActivateAction(const QString& actionName, const QVariantList
     } else if (actionName == saveDiagnosticsAction) {
         controller->showWindow();
         // The dialog waits for the user; the desktop's call does not.
-        QTimer::singleShot(0, controller, SLOT(saveDiagnostics()));
+        QTimer::singleShot(0, controller, &MainWindow::saveDiagnostics);
     } else {
         refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                QStringLiteral("Toskal has no action \"%1\".").arg(actionName));

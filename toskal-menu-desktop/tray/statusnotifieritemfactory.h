@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIcon;
 class QMenu;
 class QObject;
@@ -12,9 +14,11 @@ class QObject;
 // such items.
 //
 // The module's one function makes an active item with title, icon and a menu
-// of its own holding menu's entries. The caller owns the item; it emits
-// activateRequested(bool,QPoint) and secondaryActivateRequested(QPoint).
-using MakeStatusNotifierItem = QObject* (*)(const QString& title, const QIcon& icon, QMenu* menu);
+// of its own holding menu's entries. The caller owns the item; a click on it
+// calls activated, a middle click secondaryActivated.
+using MakeStatusNotifierItem = QObject* (*)(const QString& title, const QIcon& icon, QMenu* menu,
+                                            const std::function<void()>& activated,
+                                            const std::function<void()>& secondaryActivated);
 
 namespace StatusNotifierItemFactory
 {

@@ -96,10 +96,9 @@ void TrayIcon::publish()
     if (item)
         return;
     qDebug() << "Publishing the tray icon as a status notifier item";
-    item.reset(StatusNotifierItemFactory::load()(title, icon, menu));
-    // By name: the item's class is known to its module only.
-    connect(item.get(), SIGNAL(activateRequested(bool, QPoint)), this, SLOT(onItemActivated()));
-    connect(item.get(), SIGNAL(secondaryActivateRequested(QPoint)), this, SLOT(onItemSecondaryActivated()));
+    // The item's class is known to its module only, which connects its clicks.
+    item.reset(StatusNotifierItemFactory::load()(
+        title, icon, menu, [this] { onItemActivated(); }, [this] { onItemSecondaryActivated(); }));
 }
 
 void TrayIcon::onItemActivated()

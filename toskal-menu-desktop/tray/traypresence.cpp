@@ -1,12 +1,13 @@
 #include "traypresence.h"
 
 #include "linuxtrayiconmanager.h"
+#include "mainwindow.h"
 #include "trayicon.h"
 
 #include <QIcon>
 #include <QObject>
 
-TrayPresence::TrayPresence(QObject* controller)
+TrayPresence::TrayPresence(MainWindow* controller)
     : controller(controller)
     , messageTitle(QStringLiteral("Toskal"))
     , unity(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower() == QLatin1String("unity"))
@@ -14,8 +15,9 @@ TrayPresence::TrayPresence(QObject* controller)
     , notifications(new LinuxTrayIconManager())
 {
     notifications->setParent(controller);
-    QObject::connect(notifications, SIGNAL(trayIconClicked()), controller, SLOT(showWindow()));
-    QObject::connect(notifications, SIGNAL(trayIconQuit()), controller, SLOT(exitApp()));
+    QObject::connect(notifications, &LinuxTrayIconManager::trayIconClicked, controller,
+                     &MainWindow::showWindow);
+    QObject::connect(notifications, &LinuxTrayIconManager::trayIconQuit, controller, &MainWindow::exitApp);
 }
 
 void TrayPresence::showIcon(QMenu* menu)
@@ -24,9 +26,8 @@ void TrayPresence::showIcon(QMenu* menu)
         return;
     trayIcon = new TrayIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu, controller);
     trayIcon->show();
-    QObject::connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), controller,
-                     SLOT(onTrayIconClicked(QSystemTrayIcon::ActivationReason)));
-    QObject::connect(trayIcon, SIGNAL(messageClicked()), controller, SLOT(showWindow()));
+    QObject::connect(trayIcon, &TrayIcon::activated, controller, &MainWindow::onTrayIconClicked);
+    QObject::connect(trayIcon, &TrayIcon::messageClicked, controller, &MainWindow::showWindow);
 }
 
 void TrayPresence::hideIcon()

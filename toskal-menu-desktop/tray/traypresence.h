@@ -4,8 +4,8 @@
 #include <QString>
 
 class LinuxTrayIconManager;
+class MainWindow;
 class QMenu;
-class QObject;
 class TrayIcon;
 
 // The application's place on the desktop outside its window: the tray icon
@@ -18,7 +18,7 @@ class TrayIcon;
 class TrayPresence
 {
 public:
-    explicit TrayPresence(QObject* controller);
+    explicit TrayPresence(MainWindow* controller);
 
     bool isUnity() const { return unity; }
     // Puts the icon, with its menu, into the tray. Not on Unity.
@@ -32,7 +32,7 @@ public:
     void hideMessage();
 
 private:
-    QObject* controller;
+    MainWindow* controller;
     const QString messageTitle;
     bool unity;
     LinuxTrayIconManager* notifications;

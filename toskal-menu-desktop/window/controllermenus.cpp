@@ -1,10 +1,12 @@
 #include "controllermenus.h"
 
+#include "mainwindow.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
-ControllerMenus::ControllerMenus(QObject* controller)
+ControllerMenus::ControllerMenus(MainWindow* controller)
     : controller(controller)
 {
 }
@@ -14,26 +16,26 @@ QMenu* ControllerMenus::makeTrayMenu(const QString& exitText)
     auto* menu = new QMenu();
     // Some trays open the menu on a plain click and offer no other way to
     // the window.
-    menu->addAction(makeAction(tr("Open Toskal"), controller, SLOT(showWindow())));
+    menu->addAction(makeAction(tr("Open Toskal"), controller, &MainWindow::showWindow));
     menu->addSeparator();
-    trayRestartEngineAct = makeAction(tr("Restart Engine"), controller, SLOT(restartEngine()));
+    trayRestartEngineAct = makeAction(tr("Restart Engine"), controller, &MainWindow::restartEngine);
     menu->addAction(trayRestartEngineAct);
-    menu->addAction(makeAction(tr("Save Diagnostics..."), controller, SLOT(saveDiagnostics())));
+    menu->addAction(makeAction(tr("Save Diagnostics..."), controller, &MainWindow::saveDiagnostics));
     menu->addSeparator();
-    menu->addAction(makeAction(exitText, controller, SLOT(exitApp())));
+    menu->addAction(makeAction(exitText, controller, &MainWindow::exitApp));
     return menu;
 }
 
 QMenuBar* ControllerMenus::makeMenuBar(QWidget* window)
 {
-    QAction* exitAct = makeAction(tr("&Exit"), window, SLOT(exitApp()));
-    QAction* hideAct = makeAction(tr("&Hide"), window, SLOT(onClosing()));
-    QAction* resetAct = makeAction(tr("&Reset"), window, SLOT(resetCalibration()));
-    singleInputAct = makeAction(tr("&Single Input"), window, SLOT(singlePointerMode()));
+    QAction* exitAct = makeAction(tr("&Exit"), window, &MainWindow::exitApp);
+    QAction* hideAct = makeAction(tr("&Hide"), window, &MainWindow::onClosing);
+    QAction* resetAct = makeAction(tr("&Reset"), window, &MainWindow::resetCalibration);
+    singleInputAct = makeAction(tr("&Single Input"), window, &MainWindow::singlePointerMode);
     singleInputAct->setCheckable(true);
-    restartEngineAct = makeAction(tr("Restart Engine"), window, SLOT(restartEngine()));
-    QAction* saveDiagnosticsAct = makeAction(tr("Save Diagnostics..."), window, SLOT(saveDiagnostics()));
-    multiInputAct = makeAction(tr("&Multi Input"), window, SLOT(multiPointerMode()));
+    restartEngineAct = makeAction(tr("Restart Engine"), window, &MainWindow::restartEngine);
+    QAction* saveDiagnosticsAct = makeAction(tr("Save Diagnostics..."), window, &MainWindow::saveDiagnostics);
+    multiInputAct = makeAction(tr("&Multi Input"), window, &MainWindow::multiPointerMode);
     multiInputAct->setCheckable(true);
 
     auto* menuBar = new QMenuBar(nullptr);
@@ -68,9 +70,9 @@ void ControllerMenus::enableRestartEngine(bool restartable)
     }
 }
 
-QAction* ControllerMenus::makeAction(const QString& text, QObject* parent, const char* slot)
+QAction* ControllerMenus::makeAction(const QString& text, QObject* parent, void (MainWindow::*slot)())
 {
     auto* action = new QAction(text, parent);
-    QObject::connect(action, SIGNAL(triggered()), controller, slot);
+    QObject::connect(action, &QAction::triggered, controller, slot);
     return action;
 }

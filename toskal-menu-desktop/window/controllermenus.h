@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+class MainWindow;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -11,7 +12,7 @@ class QObject;
 class QWidget;
 
 // The window's menu bar and the tray icon's menu. Every entry calls a slot
-// of the controller by name (exitApp(), onClosing(), showWindow(),
+// of the controller (exitApp(), onClosing(), showWindow(),
 // resetCalibration(), restartEngine(), saveDiagnostics(),
 // singlePointerMode(), multiPointerMode()); the entries follow the pointer
 // mode and whether the engine can be restarted.
@@ -21,7 +22,7 @@ class ControllerMenus
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
 public:
-    explicit ControllerMenus(QObject* controller);
+    explicit ControllerMenus(MainWindow* controller);
 
     // The tray icon's menu: open, restart the engine, save diagnostics, and
     // exitText to quit. Made without a parent; its entries are the
@@ -39,9 +40,9 @@ public:
 
 private:
     // An entry owned by parent that calls the controller's slot.
-    QAction* makeAction(const QString& text, QObject* parent, const char* slot);
+    QAction* makeAction(const QString& text, QObject* parent, void (MainWindow::*slot)());
 
-    QObject* controller;
+    MainWindow* controller;
     QAction* singleInputAct = nullptr;
     QAction* multiInputAct = nullptr;
     QAction* restartEngineAct = nullptr;

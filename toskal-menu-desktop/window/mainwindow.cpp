@@ -71,13 +71,17 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     commands->renewAutoStart();
 
     scene->showStartSettings(settings->inputMode == 0, versionText, settings->autoStart, settings->cpuState);
-    if (QQuickItem* root = rootObject())
-        connect(root, SIGNAL(windowClosing()), this, SLOT(onClosing()));
+    if (QQuickItem* root = rootObject()) {
+        // A signal the scene declares exists only by its name.
+        const QMetaObject* sceneMeta = root->metaObject();
+        connect(root, sceneMeta->method(sceneMeta->indexOfSignal("windowClosing()")), this,
+                staticMetaObject.method(staticMetaObject.indexOfSlot("onClosing()")));
+    }
 
     window = std::make_unique<SceneWindow>(this, trayMenu, startHidden, *tray);
     window->fixSizeWithMenuBar(menus->makeMenuBar(window->widget()));
-    connect(window->widget(), SIGNAL(closeWindow(QCloseEvent*)), this, SLOT(onClosing()));
-    connect(window->widget(), SIGNAL(shownStateChanged()), this, SLOT(onWindowShownStateChanged()));
+    connect(window->widget(), &MyWidget::closeWindow, this, &MainWindow::onClosing);
+    connect(window->widget(), &MyWidget::shownStateChanged, this, &MainWindow::onWindowShownStateChanged);
 
     if (settings->pointerMode != 0) {
         qDebug() << "Multi pointer mode ";
@@ -89,14 +93,14 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     setCpuState();
 
-    connect(ResolutionChangeNotifier::instance(), SIGNAL(resolutionChanged(int, int)), this,
-            SLOT(onResolutionChanged(int, int)));
+    connect(ResolutionChangeNotifier::instance(), &ResolutionChangeNotifier::resolutionChanged, this,
+            &MainWindow::onResolutionChanged);
     window->waitForPanelIfHidden();
 
-    connect(StatusListener::instance(), SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
-    connect(sdkHelper, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
-    connect(sdkHelper, SIGNAL(failureChanged()), this, SLOT(onEngineFailureChanged()));
-    connect(sdkHelper, SIGNAL(engineOutputChanged()), this, SLOT(onEngineOutputChanged()));
+    connect(StatusListener::instance(), &StatusListener::statusChanged, this, &MainWindow::onStatusChanged);
+    connect(sdkHelper, &SdkHelper::statusChanged, this, &MainWindow::onStatusChanged);
+    connect(sdkHelper, &SdkHelper::failureChanged, this, &MainWindow::onEngineFailureChanged);
+    connect(sdkHelper, &SdkHelper::engineOutputChanged, this, &MainWindow::onEngineOutputChanged);
     onEngineFailureChanged();
 
     scene->showPlatform();

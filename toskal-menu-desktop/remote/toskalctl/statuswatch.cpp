@@ -15,7 +15,7 @@ bool StatusWatch::start(int* exitCode)
 {
     auto* watcher =
         new QDBusServiceWatcher(ToskalBus::service, bus, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(watcher, SIGNAL(serviceUnregistered(QString)), this, SLOT(onToskalEnded()));
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &StatusWatch::onToskalEnded);
     // Subscribed before the current status is read, so no change is missed.
     bus.connect(ToskalBus::service, ToskalBus::path, ToskalBus::interfaceName,
                 QStringLiteral("StatusChanged"), this, SLOT(onStatusChanged(int, QString)));

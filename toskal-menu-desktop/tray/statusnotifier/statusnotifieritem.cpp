@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QMenu>
 
-extern "C" Q_DECL_EXPORT QObject* toskalMakeStatusNotifierItem(const QString& title, const QIcon& icon,
-                                                               QMenu* menu)
+extern "C" Q_DECL_EXPORT QObject*
+toskalMakeStatusNotifierItem(const QString& title, const QIcon& icon, QMenu* menu,
+                             const std::function<void()>& activated,
+                             const std::function<void()>& secondaryActivated)
 {
     auto* item = new KStatusNotifierItem(QStringLiteral("toskal"));
     item->setStandardActionsEnabled(false);
@@ -23,5 +25,8 @@ extern "C" Q_DECL_EXPORT QObject* toskalMakeStatusNotifierItem(const QString& ti
         published->addActions(menu->actions());
     item->setContextMenu(published);
     item->setStatus(KStatusNotifierItem::Active);
+    QObject::connect(item, &KStatusNotifierItem::activateRequested, item, [activated] { activated(); });
+    QObject::connect(item, &KStatusNotifierItem::secondaryActivateRequested, item,
+                     [secondaryActivated] { secondaryActivated(); });
     return item;
 }
