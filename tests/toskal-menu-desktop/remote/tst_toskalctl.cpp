@@ -230,6 +230,42 @@ private slots:
         QVERIFY2(app->waitForOutput(engineSays, waitMs), qPrintable(app->describe()));
     }
 
+    // What changes without a status of its own (the input) reaches the
+    // watch through the bus's property signal, and shows in its next line.
+    void watchFollowsPropertiesBetweenStatuses()
+    {
+        waitUntilReady();
+        QProcess watch;
+        watch.setProcessEnvironment(bus->environment());
+        watch.start(program, {QStringLiteral("status"), QStringLiteral("--watch"), QStringLiteral("--json")});
+        QVERIFY(watch.waitForStarted(waitMs));
+        QByteArray watched;
+        QTRY_VERIFY_WITH_TIMEOUT((watched += watch.readAllStandardOutput()).contains('\n'), waitMs);
+        QCOMPARE(
+            QJsonDocument::fromJson(watched.trimmed()).object().value(QStringLiteral("input")).toString(),
+            QStringLiteral("finger"));
+
+        const Result stylus = run({QStringLiteral("input"), QStringLiteral("stylus")});
+        QVERIFY2(stylus.code == 0, describe(stylus));
+        QTRY_COMPARE_WITH_TIMEOUT(statusObject().value(QStringLiteral("input")).toString(),
+                                  QStringLiteral("stylus"), waitMs);
+        waitUntilReady();
+        const Result calibrate = run({QStringLiteral("calibrate")});
+        QVERIFY2(calibrate.code == 0, describe(calibrate));
+        QTRY_VERIFY_WITH_TIMEOUT((watched += watch.readAllStandardOutput()).count('\n') >= 2, waitMs);
+        const QList<QByteArray> lines = watched.trimmed().split('\n');
+        QCOMPARE(QJsonDocument::fromJson(lines.last()).object().value(QStringLiteral("input")).toString(),
+                 QStringLiteral("stylus"));
+        watch.kill();
+        watch.waitForFinished(waitMs);
+
+        waitUntilReady();
+        const Result finger = run({QStringLiteral("input"), QStringLiteral("finger")});
+        QVERIFY2(finger.code == 0, describe(finger));
+        QTRY_COMPARE_WITH_TIMEOUT(statusObject().value(QStringLiteral("input")).toString(),
+                                  QStringLiteral("finger"), waitMs);
+    }
+
     void refusalsExitWithOne_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -1,5 +1,7 @@
 #include "statuswatch.h"
 
+#include "propertiesinterface.h"
+#include "toskal1interface.h"
 #include "toskalbus.h"
 
 #include <QCoreApplication>
@@ -17,11 +19,11 @@ bool StatusWatch::start(int* exitCode)
         new QDBusServiceWatcher(ToskalBus::service, bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &StatusWatch::onToskalEnded);
     // Subscribed before the current status is read, so no change is missed.
-    bus.connect(ToskalBus::service, ToskalBus::path, ToskalBus::interfaceName,
-                QStringLiteral("StatusChanged"), this, SLOT(onStatusChanged(int, QString)));
-    bus.connect(ToskalBus::service, ToskalBus::path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("PropertiesChanged"), this,
-                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    auto* toskal = new ComToskalToskal1Interface(ToskalBus::service, ToskalBus::path, bus, this);
+    connect(toskal, &ComToskalToskal1Interface::StatusChanged, this, &StatusWatch::onStatusChanged);
+    auto* changes = new OrgFreedesktopDBusPropertiesInterface(ToskalBus::service, ToskalBus::path, bus, this);
+    connect(changes, &OrgFreedesktopDBusPropertiesInterface::PropertiesChanged, this,
+            &StatusWatch::onPropertiesChanged);
     *exitCode = ToskalBus::readProperties(bus, &properties);
     if (*exitCode != ToskalBus::Done)
         return false;
