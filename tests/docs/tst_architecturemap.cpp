@@ -8,7 +8,8 @@
 
 // docs/ARCHITECTURE.md against the tree: every module of the application and
 // of the shared code is named in one of the map's module tables, and every
-// module a table names is there.
+// module a table names is there; and every test that the map or
+// docs/RELIABILITY.md names as "suite::function" is there.
 //
 // A module table is a table with a column "Module" under a heading
 // "### Modules of ... `folder/`"; a column "Folder" adds a subfolder. Its
@@ -120,6 +121,25 @@ QStringList modulesInTheTree()
     return modules;
 }
 
+// "suite::function" for every test the two documents name.
+QStringList namedTests()
+{
+    QStringList named;
+    static const QRegularExpression test(QStringLiteral("\\b(tst_[a-z0-9_]+)::([A-Za-z_][A-Za-z0-9_]*)"));
+    for (const QString& document : {QStringLiteral("ARCHITECTURE.md"), QStringLiteral("RELIABILITY.md")}) {
+        QFile file(sourceDir() + QStringLiteral("/docs/") + document);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = test.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            named << found.captured(1) + QStringLiteral("::") + found.captured(2);
+        }
+    }
+    named.removeDuplicates();
+    return named;
+}
+
 } // namespace
 
 class TestArchitectureMap : public QObject
@@ -160,6 +180,35 @@ private slots:
         QVERIFY2(QFileInfo::exists(path + QStringLiteral(".h")) ||
                      QFileInfo::exists(path + QStringLiteral(".cpp")),
                  qPrintable(QStringLiteral("the map names %1, which has no header or source").arg(module)));
+    }
+
+    // The reliability notes and the map point at the tests that show each
+    // claim; a renamed test leaves a claim without its proof.
+    void everyNamedTestExists_data()
+    {
+        QTest::addColumn<QString>("test");
+        for (const QString& test : namedTests())
+            QTest::newRow(qPrintable(test)) << test;
+    }
+    void everyNamedTestExists()
+    {
+        QFETCH(QString, test);
+        const QString suite = test.section(QStringLiteral("::"), 0, 0);
+        const QString function = test.section(QStringLiteral("::"), 1);
+        QString source;
+        QDirIterator it(sourceDir() + QStringLiteral("/tests"),
+                        {suite + QStringLiteral(".cpp"), suite + QStringLiteral(".qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        if (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+                source = QString::fromUtf8(file.readAll());
+        }
+        QVERIFY2(!source.isEmpty(), qPrintable(QStringLiteral("no suite %1 under tests/").arg(suite)));
+        const QRegularExpression declared(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(function)));
+        QVERIFY2(source.contains(declared),
+                 qPrintable(QStringLiteral("%1 has no test %2").arg(suite, function)));
     }
 };
 
