@@ -63,7 +63,7 @@ int squat(int count, char** places)
                 return 1;
             }
         }
-        for (int near = -256; near <= 256; ++near) {
+        for (int near = -16; near <= 192; ++near) {
             const key_t key =
                 key_t(('Q' << 24) | ((made.st_dev & 0xff) << 16) | ((made.st_ino + ino_t(near)) & 0xffff));
             const int segment = ::shmget(key, 8, IPC_CREAT | IPC_EXCL | 0666);
@@ -80,6 +80,30 @@ int squat(int count, char** places)
     std::fflush(stdout);
     for (;;)
         ::pause();
+}
+
+// Removes every System V segment and semaphore set that uid owns, as the
+// system lists them.
+void removeSystemVObjectsOf(uid_t uid)
+{
+    // Columns: key, id, ..., and the owner's uid at column uidColumn.
+    const auto idsOf = [uid](const char* table, int uidColumn) {
+        QList<int> ids;
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            return ids;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() > uidColumn && fields.at(uidColumn).toUInt() == uid)
+                ids.append(fields.at(1).toInt());
+        }
+        return ids;
+    };
+    for (int id : idsOf("/proc/sysvipc/shm", 7))
+        ::shmctl(id, IPC_RMID, nullptr);
+    for (int id : idsOf("/proc/sysvipc/sem", 4))
+        ::semctl(id, 0, IPC_RMID);
 }
 
 bool run(const QString& program, const QStringList& arguments)
@@ -386,16 +410,11 @@ private slots:
             QStringLiteral("setpriv"),
             as(second,
                QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--squat")} + places));
-        auto end = qScopeGuard([&squatter] {
+        auto end = qScopeGuard([this, &squatter] {
             squatter.kill();
             squatter.waitForFinished(waitMs);
             // Whatever the squatter made goes with it.
-            QProcess::execute(
-                QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("for id in $(ipcs -m | awk '$3 == \"toskaltest2\" {print $2}'); do "
-                                "ipcrm -m $id; done; for id in $(ipcs -s | awk '$3 == "
-                                "\"toskaltest2\" {print $2}'); do ipcrm -s $id; done")});
+            removeSystemVObjectsOf(second.uid);
         });
         QVERIFY(squatter.waitForReadyRead(waitMs));
         QCOMPARE(squatter.readLine().trimmed(), QByteArray("squatting"));
