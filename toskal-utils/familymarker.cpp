@@ -101,11 +101,9 @@ void FamilyMarker::holdUntilReleased(const std::shared_ptr<State>& state)
 
     // May wait for as long as someone else keeps the semaphore.
     const bool locked = memLock.acquire();
-    if (!locked)
-        state->report(
-            QStringLiteral("The lock of the instance marker for the family's programs cannot be used (%1); "
-                           "the marker is made without it")
-                .arg(memLock.errorString()));
+    // Said once, with what kept the marker from being made, if anything.
+    const QString lockProblem =
+        locked ? QString() : QStringLiteral("its lock cannot be used: %1").arg(memLock.errorString());
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (state->releaseRequested) {
@@ -128,7 +126,13 @@ void FamilyMarker::holdUntilReleased(const std::shared_ptr<State>& state)
     if (!created)
         state->report(QStringLiteral("The instance marker for the family's programs cannot be made (%1); "
                                      "Toskal runs without it")
-                          .arg(sharedMem.errorString()));
+                          .arg(lockProblem.isEmpty()
+                                   ? sharedMem.errorString()
+                                   : sharedMem.errorString() + QStringLiteral("; ") + lockProblem));
+    else if (!locked)
+        state->report(QStringLiteral("The instance marker for the family's programs is made without its "
+                                     "lock (%1)")
+                          .arg(lockProblem));
     state->settle(created);
 
     {

@@ -231,10 +231,22 @@ private slots:
     void init()
     {
         // Each test starts from a shared temporary folder without anyone's
-        // leftovers.
+        // leftovers, System V objects of a killed instance included: their
+        // key files go, and a new file that reuses an inode would meet them.
+        removeSystemVObjectsOf(first.uid);
+        removeSystemVObjectsOf(second.uid);
         for (const QString& entry :
              QDir(sharedTemporary()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             QVERIFY(run(QStringLiteral("rm"), {"-rf", sharedTemporary() + QLatin1Char('/') + entry}));
+    }
+
+    void cleanupTestCase()
+    {
+        // Nothing of the test users outlives the run.
+        if (first.uid != 0)
+            removeSystemVObjectsOf(first.uid);
+        if (second.uid != 0)
+            removeSystemVObjectsOf(second.uid);
     }
 
     void eachUserRunsTheirOwn_data()
@@ -331,8 +343,8 @@ private slots:
         QFETCH(bool, killed);
         auto one = start(first, true);
         QVERIFY2(one->waitForOutput("Run Toskal"), qPrintable(one->describe()));
-        QTRY_COMPARE_WITH_TIMEOUT(askFamilyProbe(environmentOf(first, true), probeAs(first)),
-                                  QByteArray("running"), waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(askFamilyProbe(environmentOf(first, true), probeAs(first)) == "running",
+                                  qPrintable(one->describe()), waitMs);
         QCOMPARE(askFamilyProbe(environmentOf(second, true), probeAs(second)), QByteArray("not running"));
         // The second user's instance cannot put up the marker the first one
         // holds under the same names, and runs all the same.
