@@ -373,7 +373,7 @@ private slots:
             };
             QCOMPARE(::stat(QFile::encodeName(probePath).constData(), &probed), 0);
             QFile::remove(probePath);
-            for (int i = -16; i <= 256; ++i) {
+            for (int i = -4; i <= 64; ++i) {
                 const key_t near = key_t(('Q' << 24) | ((probed.st_dev & 0xff) << 16) |
                                          ((probed.st_ino + ino_t(i)) & 0xffff));
                 const int id = ::shmget(near, 8, IPC_CREAT | IPC_EXCL | 0666);

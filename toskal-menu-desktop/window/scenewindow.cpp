@@ -110,12 +110,13 @@ void SceneWindow::tellFailure(const QString& text)
         return;
     }
     if (tray.hasTray()) {
-        qDebug().noquote() << "Started hidden: told of the failure:" << text;
+        // The text is in the person's language, and log lines stay English.
+        qDebug() << "Started hidden: the failure is told in a notification";
         tray.showMessage(text);
         return;
     }
     // Nothing could bring a hidden window up: the window itself tells.
-    qDebug().noquote() << "Started hidden without a tray: the window comes up for the failure:" << text;
+    qDebug() << "Started hidden without a tray: the window comes up for the failure";
     keptHidden = false;
     show();
 }

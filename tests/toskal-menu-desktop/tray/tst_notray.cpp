@@ -308,9 +308,13 @@ void TestNoTray::hiddenStartTellsOfEngineFailures()
         QTRY_VERIFY2_WITH_TIMEOUT(notifications.bodies().contains(givenUp),
                                   qPrintable(notifications.bodies().join(QLatin1Char('\n')) + app.describe()),
                                   waitMs);
-        QCOMPARE(notifications.bodies().count(recovering), 1);
+        // Six restarts told once at most: while the start still looks for
+        // its tray, only the latest failure waits to be told.
+        const int recoveringTold = notifications.bodies().count(recovering);
+        QVERIFY2(recoveringTold <= 1, qPrintable(notifications.bodies().join(QLatin1Char('\n'))));
         QCOMPARE(notifications.bodies().count(givenUp), 1);
         QCOMPARE(notifications.received().last().summary, QStringLiteral("Toskal"));
+        QCOMPARE(app.count("Started hidden: the failure is told in a notification"), recoveringTold + 1);
         QVERIFY(!windowViewable(display));
         // A click on it opens the window.
         notifications.click(notifications.received().last().id);
@@ -318,9 +322,8 @@ void TestNoTray::hiddenStartTellsOfEngineFailures()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
         // Told the latest failure once it knew there is no tray.
-        QVERIFY2(
-            app.output().contains("Started hidden without a tray: the window comes up for the failure: "),
-            qPrintable(app.describe()));
+        QVERIFY2(app.output().contains("Started hidden without a tray: the window comes up for the failure"),
+                 qPrintable(app.describe()));
         QVERIFY(!app.output().contains("the window starts minimised"));
     }
 }
