@@ -44,6 +44,22 @@ bool InterProcessLock::acquire()
     return result == 0;
 }
 
+InterProcessLock::Attempt InterProcessLock::tryAcquire()
+{
+    if (!open())
+        return Attempt::Failed;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Attempt::Taken;
+    if (errno == EWOULDBLOCK)
+        return Attempt::HeldElsewhere;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return Attempt::Failed;
+}
+
 bool InterProcessLock::release()
 {
     return fd >= 0 && ::flock(fd, LOCK_UN) == 0;

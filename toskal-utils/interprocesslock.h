@@ -21,6 +21,9 @@ public:
     // Blocks until this object holds the lock. False when the lock file
     // cannot be opened or locked; the caller then goes on unprotected.
     bool acquire();
+    // Takes the lock only when nobody holds it, without waiting.
+    enum class Attempt { Taken, HeldElsewhere, Failed };
+    Attempt tryAcquire();
     bool release();
 
     const QString& filePath() const { return path; }

@@ -266,6 +266,34 @@
         <source>Open Toskal</source>
         <translation>Toskal öffnen</translation>
     </message>
+    <message>
+        <source>Toskal is not connected. Please connect the USB cable.</source>
+        <translation>Toskal ist nicht verbunden. Bitte schließen Sie das USB-Kabel an.</translation>
+    </message>
+    <message>
+        <source>Toskal detected a light disturbance.</source>
+        <translation>Toskal hat eine Lichtstörung erkannt.</translation>
+    </message>
+    <message>
+        <source>The calibration was aborted.</source>
+        <translation>Die Kalibrierung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The calibration failed, please try again.</source>
+        <translation>Die Kalibrierung ist fehlgeschlagen, bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The Toskal engine stopped and is being started again.</source>
+        <translation>Die Toskal-Engine wurde beendet und wird neu gestartet.</translation>
+    </message>
+    <message>
+        <source>The Toskal engine stopped too often and was given up. Please restart Toskal.</source>
+        <translation>Die Toskal-Engine wurde zu oft beendet und wird nicht mehr gestartet. Bitte starten Sie Toskal neu.</translation>
+    </message>
+    <message>
+        <source>The last action failed, please try again.</source>
+        <translation>Die letzte Aktion ist fehlgeschlagen, bitte versuchen Sie es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>SdkHelper</name>

@@ -266,6 +266,34 @@
         <source>Open Toskal</source>
         <translation>Ouvrir Toskal</translation>
     </message>
+    <message>
+        <source>Toskal is not connected. Please connect the USB cable.</source>
+        <translation>Toskal n’est pas connecté. Veuillez brancher le câble USB.</translation>
+    </message>
+    <message>
+        <source>Toskal detected a light disturbance.</source>
+        <translation>Toskal a détecté une perturbation lumineuse.</translation>
+    </message>
+    <message>
+        <source>The calibration was aborted.</source>
+        <translation>L’étalonnage a été interrompu.</translation>
+    </message>
+    <message>
+        <source>The calibration failed, please try again.</source>
+        <translation>L’étalonnage a échoué, veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>The Toskal engine stopped and is being started again.</source>
+        <translation>Le moteur de Toskal s’est arrêté et redémarre.</translation>
+    </message>
+    <message>
+        <source>The Toskal engine stopped too often and was given up. Please restart Toskal.</source>
+        <translation>Le moteur de Toskal s’est arrêté trop souvent et ne sera plus relancé. Veuillez redémarrer Toskal.</translation>
+    </message>
+    <message>
+        <source>The last action failed, please try again.</source>
+        <translation>La dernière action a échoué, veuillez réessayer.</translation>
+    </message>
 </context>
 <context>
     <name>SdkHelper</name>

@@ -1,21 +1,27 @@
 #include "applicationrun.h"
+#include "familyprobe.h"
 #include "globalsettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -30,14 +36,74 @@ struct User {
     QString runtime;
 };
 
-// Child mode, run as another user: a System V segment under key, left behind.
-int makeSegment(const char* key)
+// Child mode, run as another user: world-writable System V segments
+// (attached) and semaphores (taken, never given back) at the key that each
+// place maps to and at the keys of the inodes around it. A place is a file
+// (made when missing) or "@DEVICE:INODE" for one the squatter cannot see.
+// Prints "squatting" once all are made, then waits to be killed.
+int squat(int count, char** places)
 {
-    const int id = ::shmget(key_t(std::strtol(key, nullptr, 0)), 8, IPC_CREAT | IPC_EXCL | 0600);
-    std::printf("%d\n", id);
-    if (id < 0)
-        std::perror("shmget");
-    return id >= 0 ? 0 : 1;
+    std::vector<void*> attached;
+    for (int i = 0; i < count; ++i) {
+        struct stat made {
+        };
+        if (places[i][0] == '@') {
+            unsigned long device = 0;
+            unsigned long inode = 0;
+            if (std::sscanf(places[i] + 1, "%lu:%lu", &device, &inode) != 2)
+                return 1;
+            made.st_dev = dev_t(device);
+            made.st_ino = ino_t(inode);
+        } else {
+            const int fd = ::open(places[i], O_WRONLY | O_CREAT, 0666);
+            if (fd >= 0)
+                ::close(fd);
+            if (::stat(places[i], &made) != 0) {
+                std::perror(places[i]);
+                return 1;
+            }
+        }
+        for (int near = -16; near <= 192; ++near) {
+            const key_t key =
+                key_t(('Q' << 24) | ((made.st_dev & 0xff) << 16) | ((made.st_ino + ino_t(near)) & 0xffff));
+            const int segment = ::shmget(key, 8, IPC_CREAT | IPC_EXCL | 0666);
+            if (segment >= 0) {
+                void* address = ::shmat(segment, nullptr, 0);
+                if (address != reinterpret_cast<void*>(-1))
+                    attached.push_back(address);
+            }
+            // Made at 0: taken for good.
+            ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+        }
+    }
+    std::printf("squatting\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// Removes every System V segment and semaphore set that uid owns, as the
+// system lists them.
+void removeSystemVObjectsOf(uid_t uid)
+{
+    // Columns: key, id, ..., and the owner's uid at column uidColumn.
+    const auto idsOf = [uid](const char* table, int uidColumn) {
+        QList<int> ids;
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            return ids;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() > uidColumn && fields.at(uidColumn).toUInt() == uid)
+                ids.append(fields.at(1).toInt());
+        }
+        return ids;
+    };
+    for (int id : idsOf("/proc/sysvipc/shm", 7))
+        ::shmctl(id, IPC_RMID, nullptr);
+    for (int id : idsOf("/proc/sysvipc/sem", 4))
+        ::semctl(id, 0, IPC_RMID);
 }
 
 bool run(const QString& program, const QStringList& arguments)
@@ -120,6 +186,12 @@ private:
                command;
     }
 
+    // The family's probe run as user.
+    static QStringList probeAs(const User& user)
+    {
+        return QStringList{QStringLiteral("setpriv")} + as(user, {});
+    }
+
     // The application run as user.
     std::unique_ptr<ApplicationRun> start(const User& user, bool withRuntime,
                                           const QStringList& arguments = {})
@@ -159,10 +231,22 @@ private slots:
     void init()
     {
         // Each test starts from a shared temporary folder without anyone's
-        // leftovers.
+        // leftovers, System V objects of a killed instance included: their
+        // key files go, and a new file that reuses an inode would meet them.
+        removeSystemVObjectsOf(first.uid);
+        removeSystemVObjectsOf(second.uid);
         for (const QString& entry :
              QDir(sharedTemporary()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             QVERIFY(run(QStringLiteral("rm"), {"-rf", sharedTemporary() + QLatin1Char('/') + entry}));
+    }
+
+    void cleanupTestCase()
+    {
+        // Nothing of the test users outlives the run.
+        if (first.uid != 0)
+            removeSystemVObjectsOf(first.uid);
+        if (second.uid != 0)
+            removeSystemVObjectsOf(second.uid);
     }
 
     void eachUserRunsTheirOwn_data()
@@ -244,43 +328,125 @@ private slots:
         QVERIFY(QDir(ownFolder(first)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
-    // Another user holds a shared-memory segment under the key this user's
-    // marker maps to: the marker takes another key, and the start runs.
-    void squattersMarkerIsSidestepped()
+    // The family's programs of the same user, built on the toolkit's own
+    // classes, see the instance run while it runs and see it gone once it
+    // has quit or was killed; another user's see nothing of it.
+    void familySeesTheInstanceOfItsUser_data()
     {
-        const QString keyFile =
-            first.runtime + QStringLiteral("/toskal-marker-") +
-            QString::fromLatin1(
-                QCryptographicHash::hash(key().toUtf8() + "_sharedmemKey", QCryptographicHash::Sha1).toHex());
-        // Segments of other programs may take a key already: then the
-        // key file is made anew (another inode, another key).
-        int segment = -1;
-        for (int attempt = 0; attempt < 10 && segment < 0; ++attempt) {
-            QFile::remove(keyFile);
-            QFile made(keyFile);
-            QVERIFY(made.open(QIODevice::WriteOnly));
-            made.close();
-            QVERIFY(chown(keyFile, first));
-            const key_t systemKey = ::ftok(QFile::encodeName(keyFile).constData(), 'Q');
-            QProcess squatter;
-            squatter.start(QStringLiteral("setpriv"),
-                           as(second, {QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--make-segment"), QString::number(systemKey)}));
-            QVERIFY(squatter.waitForFinished(waitMs));
-            if (squatter.exitCode() == 0)
-                segment = squatter.readAllStandardOutput().trimmed().toInt();
-        }
-        QVERIFY(segment >= 0);
-        auto remove = qScopeGuard([segment] { ::shmctl(segment, IPC_RMID, nullptr); });
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("quit") << false;
+        QTest::newRow("killed") << true;
+    }
 
+    void familySeesTheInstanceOfItsUser()
+    {
+        QFETCH(bool, killed);
         auto one = start(first, true);
         QVERIFY2(one->waitForOutput("Run Toskal"), qPrintable(one->describe()));
-        QVERIFY(one->output().contains("Another user's shared memory had the key of"));
-        // And the same user's second start still finds it.
-        auto again = start(first, true);
+        QTRY_VERIFY2_WITH_TIMEOUT(askFamilyProbe(environmentOf(first, true), probeAs(first)) == "running",
+                                  qPrintable(one->describe()), waitMs);
+        QCOMPARE(askFamilyProbe(environmentOf(second, true), probeAs(second)), QByteArray("not running"));
+        // The second user's instance cannot put up the marker the first one
+        // holds under the same names, and runs all the same.
+        auto two = start(second, true);
+        QVERIFY2(two->waitForOutput("Run Toskal"), qPrintable(two->describe()));
+        QVERIFY2(two->waitForOutput("The instance marker for the family's programs cannot be made"),
+                 qPrintable(two->describe()));
+        QCOMPARE(askFamilyProbe(environmentOf(first, true), probeAs(first)), QByteArray("running"));
+
+        ::kill(pid_t(one->pid()), killed ? SIGKILL : SIGTERM);
+        QVERIFY(one->waitForEnd(waitMs));
+        if (!killed)
+            QVERIFY2(one->endedNormallyWith(0), qPrintable(one->describe()));
+        QCOMPARE(askFamilyProbe(environmentOf(first, true), probeAs(first)), QByteArray("not running"));
+    }
+
+    // Another user occupies every name near the instance's: world-writable
+    // segments and taken semaphores at the keys of the toolkit's files in
+    // the shared temporary folder (made by the squatter) and of the inodes
+    // around the next files of the runtime folders. The start runs, says
+    // once that the family's marker cannot be made, a second start still
+    // finds the first, and the quit ends in time.
+    void squattedKeysDoNotStopAStart_data()
+    {
+        QTest::addColumn<bool>("withRuntime");
+        QTest::newRow("runtime folders of their sessions") << true;
+        QTest::newRow("no runtime folder") << false;
+    }
+
+    void squattedKeysDoNotStopAStart()
+    {
+        QFETCH(bool, withRuntime);
+        QStringList places;
+        // The toolkit's own names for the family's keys: its files in the
+        // temporary folder. The segment's name is asked of the toolkit; the
+        // semaphore's follows the same rule, with its own prefix.
+        const QString markerKey = QString::fromLatin1(
+            QCryptographicHash::hash(key().toUtf8() + "_sharedmemKey", QCryptographicHash::Sha1).toHex());
+        const QString lockKey = QString::fromLatin1(
+            QCryptographicHash::hash(key().toUtf8() + "_memLockKey", QCryptographicHash::Sha1).toHex());
+        const auto toolkitName = [this](const QString& prefix, const QString& key) {
+            QString letters = key;
+            letters.remove(QRegularExpression(QStringLiteral("[^a-zA-Z]")));
+            return sharedTemporary() + QLatin1Char('/') + prefix + letters +
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+        };
+        {
+            const QByteArray temporary = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(sharedTemporary()));
+            QSharedMemory named;
+            named.setKey(markerKey);
+            qputenv("TMPDIR", temporary);
+            QCOMPARE(named.nativeKey(), toolkitName(QStringLiteral("qipc_sharedmemory_"), markerKey));
+        }
+        places << toolkitName(QStringLiteral("qipc_sharedmemory_"), markerKey)
+               << toolkitName(QStringLiteral("qipc_systemsem_"), markerKey)
+               << toolkitName(QStringLiteral("qipc_systemsem_"), lockKey);
+        // Where the next files of the first user's private folder come.
+        const QString probePath =
+            (withRuntime ? first.runtime : sharedTemporary()) + QStringLiteral("/inode-probe");
+        {
+            QFile probe(probePath);
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+        }
+        struct stat probed {
+        };
+        QCOMPARE(::stat(QFile::encodeName(probePath).constData(), &probed), 0);
+        QVERIFY(QFile::remove(probePath));
+        places << QStringLiteral("@%1:%2").arg(quint64(probed.st_dev)).arg(quint64(probed.st_ino));
+
+        QProcess squatter;
+        squatter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        squatter.start(
+            QStringLiteral("setpriv"),
+            as(second,
+               QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--squat")} + places));
+        auto end = qScopeGuard([this, &squatter] {
+            squatter.kill();
+            squatter.waitForFinished(waitMs);
+            // Whatever the squatter made goes with it.
+            removeSystemVObjectsOf(second.uid);
+        });
+        QVERIFY(squatter.waitForReadyRead(waitMs));
+        QCOMPARE(squatter.readLine().trimmed(), QByteArray("squatting"));
+
+        auto one = start(first, withRuntime);
+        QVERIFY2(one->waitForOutput("Run Toskal"), qPrintable(one->describe()));
+        QVERIFY(!one->output().contains("cannot start"));
+        auto again = start(first, withRuntime);
         QVERIFY2(again->waitForEnd(waitMs), qPrintable(again->describe()));
         QVERIFY2(again->endedNormallyWith(0), qPrintable(again->describe()));
         QVERIFY(again->output().contains("Toskal is already running"));
+
+        // The family's semaphore is never to be had: the marker is left to
+        // the system at the end.
+        ::kill(pid_t(one->pid()), SIGTERM);
+        QVERIFY2(one->waitForEnd(waitMs), qPrintable(one->describe()));
+        QVERIFY2(one->endedNormallyWith(0), qPrintable(one->describe()));
+        QVERIFY2(
+            one->output().contains("The instance marker for the family's programs is left to the system"),
+            qPrintable(one->describe()));
     }
 
     // The instance answers nobody but its own user, even one who can reach
@@ -332,8 +498,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--make-segment") == 0)
-        return makeSegment(argv[2]);
+    if (argc >= 3 && qstrcmp(argv[1], "--squat") == 0)
+        return squat(argc - 2, argv + 2);
     QCoreApplication app(argc, argv);
     TestTwoUsers test;
     QTEST_SET_MAIN_SOURCE_PATH

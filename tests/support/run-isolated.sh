@@ -21,11 +21,11 @@ export LANGUAGE
 rc=$?
 
 # The toolkit's shared memory and system semaphores are System V objects whose
-# keys come from the inode of a key file (in TMPDIR, or the single-instance
-# marker's in the private runtime folder). A process killed by a test leaves
+# keys come from the inode of a key file in TMPDIR (the family's instance
+# marker and its semaphore among them). A process killed by a test leaves
 # its object behind; once the folder is gone, a later key file that reuses
 # the inode would find that orphan. Remove what belongs to this test's files.
-for keyfile in "$TMPDIR"/qipc_* "$XDG_RUNTIME_DIR"/toskal-marker-* "$TMPDIR"/toskal-*/toskal-marker-*; do
+for keyfile in "$TMPDIR"/qipc_*; do
     [ -e "$keyfile" ] || continue
     set -- $(stat -c '%i %d' "$keyfile")
     key=$(( (0x51 << 24) | (($2 & 0xff) << 16) | ($1 & 0xffff) ))

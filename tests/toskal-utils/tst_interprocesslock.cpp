@@ -95,6 +95,38 @@ private slots:
         QCOMPARE(QFileInfo(lockPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     }
 
+    // Trying does not wait: held by another process (alive), the lock is
+    // refused at once; once that process is gone, it is taken.
+    void tryingNeverWaits_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("holder lets go") << false;
+        QTest::newRow("holder killed") << true;
+    }
+
+    void tryingNeverWaits()
+    {
+        QFETCH(bool, killed);
+        QProcess holder;
+        startHolder(holder, lockPath());
+        InterProcessLock lock(lockPath());
+        QCOMPARE(lock.tryAcquire(), InterProcessLock::Attempt::HeldElsewhere);
+        QCOMPARE(lock.tryAcquire(), InterProcessLock::Attempt::HeldElsewhere);
+        if (killed)
+            holder.kill();
+        else
+            holder.write("release\n");
+        QTRY_COMPARE_WITH_TIMEOUT(lock.tryAcquire(), InterProcessLock::Attempt::Taken, 30000);
+        // Another object of this process is refused as well: the lock
+        // belongs to the open file, not to the process.
+        InterProcessLock other(lockPath());
+        QCOMPARE(other.tryAcquire(), InterProcessLock::Attempt::HeldElsewhere);
+        QVERIFY(lock.release());
+        QCOMPARE(other.tryAcquire(), InterProcessLock::Attempt::Taken);
+        QVERIFY(other.release());
+        holder.waitForFinished(30000);
+    }
+
     // A link put where the lock file belongs is not followed: no file is
     // created or locked through it.
     void linkInPlaceOfTheFileIsRefused()
@@ -104,6 +136,7 @@ private slots:
         QVERIFY(QFile::link(target, link));
         InterProcessLock lock(link);
         QVERIFY(!lock.acquire());
+        QCOMPARE(lock.tryAcquire(), InterProcessLock::Attempt::Failed);
         QVERIFY(!QFile::exists(target));
         QVERIFY(!lock.release());
     }

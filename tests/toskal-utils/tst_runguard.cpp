@@ -1,6 +1,9 @@
+#include "familymarker.h"
+#include "familyprobe.h"
 #include "logcapture.h"
 #include "runguard.h"
 
+#include <QSystemSemaphore>
 #include <QtTest>
 
 #include <sys/ipc.h>
@@ -36,6 +39,22 @@ int serveGuard(const QString& key)
             break;
         std::fflush(stdout);
     }
+    return 0;
+}
+
+// Child mode: takes the family's semaphore for the key and keeps it until
+// killed, as a program that hangs (or another user's squatter) would.
+int holdFamilyLock(const QString& key)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(key.toUtf8() + "_memLockKey", QCryptographicHash::Sha1).toHex();
+    QSystemSemaphore lock(QString::fromLatin1(digest), 1, QSystemSemaphore::Open);
+    if (!lock.acquire())
+        return 2;
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
     return 0;
 }
 
@@ -133,16 +152,13 @@ private slots:
         QCOMPARE(second.ask("try"), QByteArray("try false"));
         QCOMPARE(second.ask("another"), QByteArray("another true"));
 
-        // Other programs of the family find the marker under the same hashed
-        // key, in the user's runtime folder.
-        QSharedMemory marker;
-        marker.setNativeKey(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/toskal-marker-") +
-                            hashedKey(QStringLiteral("toskal"), "_sharedmemKey"));
-        QVERIFY(marker.attach(QSharedMemory::ReadOnly));
-        QVERIFY(marker.size() >= 8);
-        QVERIFY(marker.detach());
+        // A program of the family built on the toolkit's classes alone sees
+        // the holder as well, and the guard that gave way changed nothing.
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QTRY_COMPARE_WITH_TIMEOUT(askFamilyProbe(environment), QByteArray("running"), 30000);
 
         QCOMPARE(first.ask("release"), QByteArray("released"));
+        QCOMPARE(askFamilyProbe(environment), QByteArray("not running"));
         QCOMPARE(second.ask("another"), QByteArray("another false"));
         QCOMPARE(second.ask("try"), QByteArray("try true"));
         QCOMPARE(first.ask("another"), QByteArray("another true"));
@@ -161,9 +177,14 @@ private slots:
             GuardProcess holder(QStringLiteral("toskal"));
             QVERIFY(holder.waitReady());
             QCOMPARE(holder.ask("try"), QByteArray("try true"));
+            QTRY_COMPARE_WITH_TIMEOUT(askFamilyProbe(QProcessEnvironment::systemEnvironment()),
+                                      QByteArray("running"), 30000);
             if (killed)
                 holder.killHard();
         }
+        // The family sees it gone; a killed holder's marker is removed by the
+        // first look at it.
+        QCOMPARE(askFamilyProbe(QProcessEnvironment::systemEnvironment()), QByteArray("not running"));
         GuardProcess next(QStringLiteral("toskal"));
         QVERIFY(next.waitReady());
         QCOMPARE(next.ask("another"), QByteArray("another false"));
@@ -230,15 +251,15 @@ private slots:
 
         const QString key = QStringLiteral("located-") + QString::fromLatin1(QTest::currentDataTag());
         const QString lockName = QStringLiteral("/toskal-lock-") + hashedKey(key, "_memLockKey");
-        const QString markerName = QStringLiteral("/toskal-marker-") + hashedKey(key, "_sharedmemKey");
+        const QString instanceName = QStringLiteral("/toskal-instance-") + hashedKey(key, "_sharedmemKey");
         const QString own = QDir::tempPath() + QStringLiteral("/toskal-") + QString::number(::geteuid());
         const QString expected = inRuntimeFolder ? QString::fromLocal8Bit(runtime) : own;
         RunGuard guard(key);
         QVERIFY(guard.tryToRun());
         QCOMPARE(guard.lockFilePath(), expected + lockName);
-        QCOMPARE(guard.markerKeyFilePath(), expected + markerName);
+        QCOMPARE(guard.instanceFilePath(), expected + instanceName);
         QVERIFY(QFileInfo(expected + lockName).isFile());
-        QVERIFY(QFileInfo(expected + markerName).isFile());
+        QVERIFY(QFileInfo(expected + instanceName).isFile());
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + lockName));
         if (!inRuntimeFolder) {
             struct stat info {
@@ -332,52 +353,101 @@ private slots:
         QVERIFY(!QFile::exists(QDir::temp().filePath(QStringLiteral("elsewhere"))));
     }
 
-    // A crashed instance's marker can outlive its key file in the runtime
-    // folder (cleaned by the system, or another session). A new key file whose
-    // inode maps to the same system key then meets that orphan: the guard
-    // must still start. The orphans are made for the keys of the inodes the
-    // next files of this file system are likely to get.
-    void orphanMarkerWithoutKeyFileDoesNotBlockStart()
+    // System V segments at the keys that files of the runtime folder and of
+    // the temporary folder map to (the next inodes of each), world-writable,
+    // and one held at the family marker's own key: none of them decides
+    // anything. The guard runs; the marker it cannot make is logged once.
+    void segmentsAtNearbyKeysDoNotStopAStart()
     {
-        const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString probePath = QDir(folder).filePath(QStringLiteral("inode-probe"));
-        QFile probe(probePath);
-        QVERIFY(probe.open(QIODevice::WriteOnly));
-        probe.close();
-        struct stat probed {
-        };
-        QCOMPARE(::stat(QFile::encodeName(probePath).constData(), &probed), 0);
-        const auto keyFor = [&](ino_t inode) {
-            return key_t(('Q' << 24) | ((probed.st_dev & 0xff) << 16) | (inode & 0xffff));
-        };
-        constexpr int window = 512;
-        std::vector<int> orphans;
-        for (int i = 1; i <= window; ++i) {
-            const int id = ::shmget(keyFor(probed.st_ino + i), 8, IPC_CREAT | IPC_EXCL | 0600);
-            if (id >= 0)
-                orphans.push_back(id);
+        std::vector<int> segments;
+        auto remove = qScopeGuard([&segments] {
+            for (int id : segments)
+                ::shmctl(id, IPC_RMID, nullptr);
+        });
+        for (const QString& folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath()}) {
+            const QString probePath = QDir(folder).filePath(QStringLiteral("inode-probe"));
+            QFile probe(probePath);
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+            probe.close();
+            struct stat probed {
+            };
+            QCOMPARE(::stat(QFile::encodeName(probePath).constData(), &probed), 0);
+            QFile::remove(probePath);
+            for (int i = -4; i <= 64; ++i) {
+                const key_t near = key_t(('Q' << 24) | ((probed.st_dev & 0xff) << 16) |
+                                         ((probed.st_ino + ino_t(i)) & 0xffff));
+                const int id = ::shmget(near, 8, IPC_CREAT | IPC_EXCL | 0666);
+                if (id >= 0)
+                    segments.push_back(id);
+            }
         }
+        // The family marker's key, held by a process of its own (this one).
+        QSharedMemory squatter;
+        squatter.setKey(hashedKey(QStringLiteral("squatted-keys"), "_sharedmemKey"));
+        QVERIFY(squatter.create(8) || squatter.attach());
 
-        RunGuard guard(QStringLiteral("orphaned"));
-        const bool started = guard.tryToRun();
-        const QStringList keyFiles = QDir(folder).entryList({QStringLiteral("toskal-marker-*")}, QDir::Files);
-        struct stat made {
-        };
-        const bool metOrphan =
-            keyFiles.size() == 1 &&
-            ::stat(QFile::encodeName(QDir(folder).filePath(keyFiles.first())), &made) == 0 &&
-            made.st_ino > probed.st_ino && made.st_ino <= probed.st_ino + window;
-        for (int id : orphans)
-            ::shmctl(id, IPC_RMID, nullptr);
-        if (!metOrphan)
-            QSKIP("The new key file's inode lies outside the prepared orphans");
-        QVERIFY(started);
-        QVERIFY(!guard.isAnotherRunning());
+        LogCapture log;
+        RunGuard guard(QStringLiteral("squatted-keys"));
+        QVERIFY(guard.tryToRun());
+        QVERIFY(guard.problem().isEmpty());
+        QVERIFY(guard.familyMarker());
+        QVERIFY(!guard.familyMarker()->waitUntilSettled(30000));
+        const QString cannot = QStringLiteral("The instance marker for the family's programs cannot be made");
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(cannot), 1, 30000);
+        {
+            RunGuard second(QStringLiteral("squatted-keys"));
+            QVERIFY(second.isAnotherRunning());
+            QVERIFY(!second.tryToRun());
+        }
+        guard.release();
+        RunGuard next(QStringLiteral("squatted-keys"));
+        QVERIFY(!next.isAnotherRunning());
+        QVERIFY(next.tryToRun());
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(cannot), 2, 30000); // once per start
+    }
+
+    // The family's semaphore kept taken by another program (hung, or put
+    // there by someone else): the start does not wait for it, the marker
+    // is not made, and the end waits only a bounded time.
+    void familyLockHeldElsewhereNeitherBlocksNorHangs()
+    {
+        const QString key = QStringLiteral("family-lock-held");
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-family-lock"), key});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        auto end = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished(30000);
+        });
+
+        LogCapture log;
+        {
+            RunGuard guard(key);
+            QVERIFY(guard.tryToRun());
+            QVERIFY(!guard.familyMarker()->waitUntilSettled(300));
+            RunGuard second(key);
+            QVERIFY(second.isAnotherRunning());
+        }
+        QCOMPARE(log.count(QStringLiteral("The instance marker for the family's programs is left to the "
+                                          "system: its lock is held elsewhere")),
+                 1);
+        // Once the holder is gone, the next start makes the marker.
+        holder.kill();
+        holder.waitForFinished(30000);
+        RunGuard next(key);
+        QVERIFY(next.tryToRun());
+        QVERIFY(next.familyMarker()->waitUntilSettled(30000));
     }
 };
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hold-family-lock") == 0) {
+        QCoreApplication app(argc, argv);
+        return holdFamilyLock(QString::fromUtf8(argv[2]));
+    }
     if (argc == 3 && qstrcmp(argv[1], "--guard") == 0) {
         QCoreApplication app(argc, argv);
         return serveGuard(QString::fromUtf8(argv[2]));

@@ -1,11 +1,13 @@
 #include "logcapture.h"
 #include "updaterstatelistener.h"
 
+#include <QRegularExpression>
 #include <QSharedMemory>
 #include <QtTest>
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 // The watcher against a real shared-memory segment that the test publishes
@@ -44,6 +46,59 @@ private:
     }
 
 private slots:
+    // The watcher's lines, which the family's scripts and people read in the
+    // log: for each state the updater publishes, the lines of the first
+    // look at it, word for word.
+    void linesForEachState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("lines");
+        const QString announced = QStringLiteral("update listener ");
+        const QString running = QStringLiteral("updater is running now");
+        QTest::newRow("nothing to report") << 0 << QStringList{announced, running};
+        QTest::newRow("update in progress")
+            << 1 << QStringList{announced, running, QStringLiteral("update is in progress")};
+        QTest::newRow("updater busy")
+            << 2 << QStringList{announced, running, QStringLiteral("wait updater is doing something")};
+        QTest::newRow("updater quit")
+            << -1
+            << QStringList{announced, running,
+                           QStringLiteral("updater has quit or will not need toskal to quit")};
+        QTest::newRow("no updater")
+            << int(std::numeric_limits<int>::min())
+            << QStringList{announced, QStringLiteral("updater is not running key:  \"toskal-updater-lines\"  "
+                                                     "error:  \"<the toolkit's reason>\"")};
+    }
+
+    void linesForEachState()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, lines);
+        const QString key = QStringLiteral("toskal-updater-lines");
+        QSharedMemory updater(key);
+        if (state != std::numeric_limits<int>::min())
+            QVERIFY(publish(updater, state));
+        LogCapture log;
+        auto listener = listen(key);
+        // The watcher's own lines, without those of the thread it runs on.
+        const auto watcherLines = [&log] {
+            QStringList own;
+            for (const QString& line : log.lines()) {
+                if (line.startsWith(QLatin1String("update")) ||
+                    line.startsWith(QLatin1String("wait updater")))
+                    own << line;
+            }
+            return own;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(watcherLines().size() >= lines.size(), 15000);
+        QStringList logged = watcherLines().mid(0, lines.size());
+        // The reason is the toolkit's own wording; only its place is ours.
+        logged.replaceInStrings(QRegularExpression(QStringLiteral("(  error:  \").+(\")$")),
+                                QStringLiteral("\\1<the toolkit's reason>\\2"));
+        QVERIFY2(logged == lines,
+                 qPrintable(QLatin1Char('[') + logged.join(QStringLiteral("]\n[")) + QLatin1Char(']')));
+    }
+
     void followsTheUpdaterUntilItQuits()
     {
         const QString key = QStringLiteral("toskal-updater-state");

@@ -14,7 +14,7 @@ void showAlreadyRunningMessage()
 void showCannotStartMessage(const QString& reason)
 {
     QMessageBox::critical(
-        nullptr, QStringLiteral("Error"),
+        nullptr, QCoreApplication::translate("AlreadyRunningMessage", "Error"),
         QCoreApplication::translate("AlreadyRunningMessage", "Toskal cannot start: %1.").arg(reason),
         QMessageBox::Ok, QMessageBox::NoButton);
 }

@@ -151,6 +151,9 @@ void MainWindow::onStatusChanged(int id)
     scene->showStatus(id);
     // Brought up, not to the front: a report of the engine takes no focus.
     window->showForReport();
+    const QString failure = failureNotice.tell(id);
+    if (!failure.isEmpty())
+        window->tellFailure(failure);
     sdkHelper->resetLastAction();
     emit statusShown(id);
 }
@@ -201,6 +204,10 @@ void MainWindow::restartEngine()
 
 void MainWindow::onEngineFailureChanged()
 {
+    // An engine that cannot be started sends no status: told of here, once.
+    if (sdkHelper->couldNotStart() && !toldEngineNotStarted)
+        window->tellFailure(sdkHelper->shownFailureText());
+    toldEngineNotStarted = sdkHelper->couldNotStart();
     menus->enableRestartEngine(sdkHelper->isGivenUp() || sdkHelper->couldNotStart());
     scene->showEngineFailure(sdkHelper->couldNotStart(), sdkHelper->shownFailureText(),
                              sdkHelper->engineOutput().text());

@@ -4,6 +4,7 @@
 #include "atomicfilewriter.h"
 #include "controllermenus.h"
 #include "diagnosticssaver.h"
+#include "failurenotice.h"
 #include "processormodes.h"
 #include "scenestate.h"
 #include "scenewindow.h"
@@ -126,6 +127,9 @@ private:
     std::unique_ptr<UserCommands> commands;
     std::unique_ptr<ProcessorModes> processorModes;
     std::unique_ptr<DiagnosticsSaver> diagnostics;
+    // What a hidden start tells of the engine's failures.
+    FailureNotice failureNotice;
+    bool toldEngineNotStarted = false;
 };
 
 // The one controller of the process, set by start-up once it exists; read by

@@ -14,6 +14,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 
@@ -63,17 +65,24 @@ void SceneWindow::fixSizeWithMenuBar(QMenuBar* menuBar)
 
 void SceneWindow::waitForPanelIfHidden()
 {
-    if (keptHidden)
+    if (keptHidden) {
+        waitingForPanel = true;
         waitForPanel(panelWaitMs);
+    }
 }
 
 void SceneWindow::waitForPanel(int remainingMs)
 {
     // The user may have asked for the window meanwhile.
-    if (!keptHidden)
+    if (!keptHidden) {
+        waitingForPanel = false;
         return;
+    }
     if (tray.hasTray()) {
         qDebug() << "Started hidden: the window stays in the tray";
+        waitingForPanel = false;
+        if (!pendingFailure.isEmpty())
+            tellFailure(std::exchange(pendingFailure, QString()));
         return;
     }
     if (remainingMs > 0) {
@@ -82,9 +91,34 @@ void SceneWindow::waitForPanel(int remainingMs)
                            [this, remainingMs] { waitForPanel(remainingMs - panelPollMs); });
         return;
     }
+    waitingForPanel = false;
+    if (!pendingFailure.isEmpty()) {
+        tellFailure(std::exchange(pendingFailure, QString()));
+        return;
+    }
     // Without a tray the window must stay within reach: minimised.
     qDebug() << "Started hidden without a tray: the window starts minimised";
     windowWidget->showMinimized();
+}
+
+void SceneWindow::tellFailure(const QString& text)
+{
+    if (!keptHidden)
+        return;
+    if (waitingForPanel) {
+        pendingFailure = text;
+        return;
+    }
+    if (tray.hasTray()) {
+        // The text is in the person's language, and log lines stay English.
+        qDebug() << "Started hidden: the failure is told in a notification";
+        tray.showMessage(text);
+        return;
+    }
+    // Nothing could bring a hidden window up: the window itself tells.
+    qDebug() << "Started hidden without a tray: the window comes up for the failure";
+    keptHidden = false;
+    show();
 }
 
 void SceneWindow::show()

@@ -42,6 +42,10 @@ public:
     // Shown because the engine reported: not while a hidden start lasts, and
     // not brought to the front.
     void showForReport();
+    // A failure the person must hear of: while a hidden start lasts, told in
+    // a notification where a tray can bring the window up (a click on it
+    // does), else the window comes up. Otherwise the report shows it.
+    void tellFailure(const QString& text);
     // The user asked for the window: it comes up and to the front.
     void showAtUserRequest();
     void closeToBackground();
@@ -64,6 +68,10 @@ private:
     // Set by a hidden start until the user first asks for the window: the
     // engine's status reports do not bring it up before.
     bool keptHidden;
+    // A hidden start still looking for a tray, and the failure to tell once
+    // it knows whether there is one.
+    bool waitingForPanel = false;
+    QString pendingFailure;
     bool backgroundMessageShown = false;
     std::atomic<bool> quitting{false};
 };

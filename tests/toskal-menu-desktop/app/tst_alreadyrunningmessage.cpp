@@ -1,9 +1,11 @@
 #include "alreadyrunningmessage.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 // The one dialog of the application, as the user meets it on a second start.
@@ -14,19 +16,44 @@ class TestAlreadyRunningMessage : public QObject
 private slots:
     void showsOneErrorBoxUntilDismissed_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("guardUnusable");
+        QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<QString>("expectedText");
-        QTest::newRow("already running") << false << QStringLiteral("Toskal application is already running.");
+        const QString reason =
+            QStringLiteral("the folder /tmp/toskal-1000 belongs to another user (user id 1001)");
+        QTest::newRow("already running")
+            << "en_US" << false << "Error" << QStringLiteral("Toskal application is already running.");
         // Not "already running" when that cannot be told: the reason instead.
-        QTest::newRow("guard unusable") << true
-                                        << QStringLiteral("Toskal cannot start: the folder /tmp/toskal-1000 "
-                                                          "belongs to another user (user id 1001).");
+        QTest::newRow("guard unusable")
+            << "en_US" << true << "Error"
+            << QStringLiteral("Toskal cannot start: ") + reason + QLatin1Char('.');
+        // Both boxes speak the person's language, the title included.
+        QTest::newRow("already running, German")
+            << "de_DE" << false << "Fehler" << QStringLiteral("Toskal läuft bereits.");
+        QTest::newRow("guard unusable, German")
+            << "de_DE" << true << "Fehler"
+            << QStringLiteral("Toskal kann nicht starten: ") + reason + QLatin1Char('.');
+        QTest::newRow("already running, French")
+            << "fr_FR" << false << "Erreur"
+            << QStringLiteral("L’application Toskal est déjà en cours d’exécution.");
+        QTest::newRow("guard unusable, French")
+            << "fr_FR" << true << "Erreur"
+            << QStringLiteral("Toskal ne peut pas démarrer : ") + reason + QLatin1Char('.');
     }
 
     void showsOneErrorBoxUntilDismissed()
     {
+        QFETCH(QString, locale);
         QFETCH(bool, guardUnusable);
+        QFETCH(QString, expectedTitle);
         QFETCH(QString, expectedText);
+        // Each row in its own language.
+        for (QTranslator* installed : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(installed);
+            delete installed;
+        }
+        Translations::install(QCoreApplication::instance(), QLocale(locale));
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -62,10 +89,14 @@ private slots:
         else
             showAlreadyRunningMessage();
 
-        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(title, expectedTitle);
         QCOMPARE(text, expectedText);
         QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok) + QStringLiteral(" OK")});
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY2(buttons.first().startsWith(QString::number(QMessageBox::Ok) + QLatin1Char(' ')),
+                 qPrintable(buttons.first()));
+        if (locale == QLatin1String("en_US"))
+            QCOMPARE(buttons, QStringList{QString::number(QMessageBox::Ok) + QStringLiteral(" OK")});
         QVERIFY(!hasParent);
         QCOMPARE(modality, Qt::ApplicationModal);
         QVERIFY(!QApplication::activeModalWidget());

@@ -185,6 +185,58 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 2);
     }
 
+    // What goes straight to standard output, not through the log, word for
+    // word: the handlers' registration as the session stands (the handlers
+    // are held from the tests above), and the controller's quitting slot.
+    // The "Failed to replace" lines cannot be reached: a held handler is
+    // only ever replaced by a handler, which the session never refuses
+    // while it answers.
+    void linesPrintedStraightToOutput_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("printed");
+        const QString replaced = QStringLiteral("Registered dock click handler (replaced original method)\n"
+                                                "Registered dock quit handler (replaced original method)\n");
+        QTest::newRow("registered again") << "answering" << replaced;
+        QTest::newRow("registered while not answering")
+            << "not answering"
+            << QStringLiteral(
+                   "Failed to register dock click handler\nFailed to register dock quit handler\n");
+        // The session kept the handlers while it did not answer.
+        QTest::newRow("registered once answering again") << "answering again" << replaced;
+        QTest::newRow("controller quitting") << "quitting" << QStringLiteral("quitting\n");
+    }
+
+    void linesPrintedStraightToOutput()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, printed);
+        platform::Session* session = platform::Session::instance();
+        LogCapture log;
+        QString output;
+        if (situation == QLatin1String("quitting")) {
+            QVERIFY(mainWindow.load());
+            output = captureStdout([] { mainWindow.load()->slotAppQuitting(); });
+            QVERIFY(!controllerWindow()->isVisible());
+            mainWindow.load()->showWindow();
+        } else if (situation == QLatin1String("not answering")) {
+            session->setAnswering(false);
+            output = captureStdout([] { setupDockClickHandler(); });
+            session->setAnswering(true);
+        } else {
+            if (situation == QLatin1String("answering again")) {
+                session->setAnswering(false);
+                captureStdout([] { setupDockClickHandler(); });
+                session->setAnswering(true);
+            }
+            output = captureStdout([] { setupDockClickHandler(); });
+        }
+        QCOMPARE(output, printed);
+        // None of it went to the log.
+        for (const QString& line : printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QCOMPARE(log.count(line), 0);
+    }
+
     void sessionQuitRunsTheOwnExitAndIsCancelled()
     {
         QVERIFY(mainWindow.load());

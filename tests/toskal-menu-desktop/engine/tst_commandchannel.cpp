@@ -90,6 +90,56 @@ private slots:
 
     void cleanupTestCase() { delete listener; }
 
+    // The line each command begins with, which people and scripts read in
+    // the log: the command's code, the pending one and the engine's status,
+    // as the engine stood when the command came.
+    void actionLineNamesCommandPendingAndStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ready, nothing pending")
+            << 0 << -1 << int(SdkHelper::FingerInput)
+            << QStringLiteral("Action:  10  last:  -1  current toskal status =  0");
+        QTest::newRow("not calibrated")
+            << -6 << -1 << int(SdkHelper::ManualCalibration)
+            << QStringLiteral("Action:  1  last:  -1  current toskal status =  -6");
+        QTest::newRow("a command pending")
+            << 0 << int(SdkHelper::StylusInput) << int(SdkHelper::SensorViewer)
+            << QStringLiteral("Action:  2  last:  9  current toskal status =  0");
+        QTest::newRow("not connected, waiting")
+            << -1 << -1 << int(SdkHelper::AutoCalibration)
+            << QStringLiteral("Action:  0  last:  -1  current toskal status =  -1");
+        QTest::newRow("a code without argument")
+            << 0 << -1 << 3 << QStringLiteral("Action:  3  last:  -1  current toskal status =  0");
+    }
+
+    void actionLineNamesCommandPendingAndStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, pending);
+        QFETCH(int, action);
+        QFETCH(QString, line);
+        if (pending >= 0) {
+            // A tool that never ends in time leaves its command pending.
+            setToolEndsInTime(false);
+            channel->trigger(pending);
+            QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
+            QCOMPARE(channel->currentLastAction(), pending);
+            setToolEndsInTime(true);
+        }
+        setStatus(status);
+        log->clear();
+        channel->trigger(action);
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("Action: ")), 1, 30000);
+        const QStringList lines = log->lines();
+        QCOMPARE(lines.at(log->indexOf(QStringLiteral("Action: "))), line);
+        if (status == -1)
+            setStatus(0);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
+    }
+
     // A command waits while the engine starts up, is not connected or
     // recovers, and goes out once the status allows it.
     void waitsForUsableStatus_data()

@@ -54,6 +54,8 @@ private slots:
     void loginItemStartsHidden_data();
     void loginItemStartsHidden();
     void frozenInstanceGetsTheBoxAfterTheWait();
+    void hiddenStartTellsOfEngineFailures_data();
+    void hiddenStartTellsOfEngineFailures();
 
 private:
     static quint32 clientWindow(const XvfbSession& display);
@@ -268,6 +270,62 @@ void TestNoTray::loginItemStartsHidden()
     QTRY_VERIFY_WITH_TIMEOUT(!login.isRunning(), waitMs);
     QVERIFY2(login.endedNormallyWith(0), logSince(logStart).right(8000).constData());
     QVERIFY(logSince(logStart).contains("Quit Toskal clicked"));
+}
+
+void TestNoTray::hiddenStartTellsOfEngineFailures_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+// The login item's hidden start with an engine that crashes at every start:
+// the reports keep the window hidden, but by the time the engine is given
+// up the person has been told: in a notification that opens the window
+// when clicked, or, without a tray, by the window itself. Each failure is
+// told once, not at every restart.
+void TestNoTray::hiddenStartTellsOfEngineFailures()
+{
+    QFETCH(bool, withTray);
+    XvfbSession display(withTray ? XvfbSession::WithTray : XvfbSession::NoTray);
+    QVERIFY2(withTray ? display.hasTray() : display.startWindowManager(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    NotificationServer notifications(bus.connection());
+    QVERIFY(notifications.isRegistered());
+    QProcessEnvironment environment = bus.environment(display.environment());
+    environment.insert(QStringLiteral("TOSKAL_SIM_SCENARIO"), QStringLiteral("crash"));
+
+    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("status -12 ("), qPrintable(app.describe()));
+    QCOMPARE(app.count("status -10 ("), 6);
+
+    const QString recovering = QStringLiteral("The Toskal engine stopped and is being started again.");
+    const QString givenUp =
+        QStringLiteral("The Toskal engine stopped too often and was given up. Please restart Toskal.");
+    if (withTray) {
+        QTRY_VERIFY2_WITH_TIMEOUT(notifications.bodies().contains(givenUp),
+                                  qPrintable(notifications.bodies().join(QLatin1Char('\n')) + app.describe()),
+                                  waitMs);
+        // Six restarts told once at most: while the start still looks for
+        // its tray, only the latest failure waits to be told.
+        const int recoveringTold = notifications.bodies().count(recovering);
+        QVERIFY2(recoveringTold <= 1, qPrintable(notifications.bodies().join(QLatin1Char('\n'))));
+        QCOMPARE(notifications.bodies().count(givenUp), 1);
+        QCOMPARE(notifications.received().last().summary, QStringLiteral("Toskal"));
+        QCOMPARE(app.count("Started hidden: the failure is told in a notification"), recoveringTold + 1);
+        QVERIFY(!windowViewable(display));
+        // A click on it opens the window.
+        notifications.click(notifications.received().last().id);
+        QTRY_VERIFY_WITH_TIMEOUT(windowViewable(display), waitMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+        // Told the latest failure once it knew there is no tray.
+        QVERIFY2(app.output().contains("Started hidden without a tray: the window comes up for the failure"),
+                 qPrintable(app.describe()));
+        QVERIFY(!app.output().contains("the window starts minimised"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNoTray)

@@ -93,6 +93,8 @@ private slots:
     void resetIsRefusedWhileNotConnectedOrGivenUp();
     void notificationsFollowTheirCause_data();
     void notificationsFollowTheirCause();
+    void pauseResumeLogsEveryCall_data();
+    void pauseResumeLogsEveryCall();
     void pointerModeSetsTheCheckMarks();
     void closingHidesToTheBackground_data();
     void closingHidesToTheBackground();
@@ -550,6 +552,31 @@ void TestMainWindow::notificationsFollowTheirCause()
         }
     });
     QCOMPARE(shown, expected);
+}
+
+void TestMainWindow::pauseResumeLogsEveryCall_data()
+{
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("once: paused") << 1 << true;
+    QTest::newRow("twice: resumed") << 2 << false;
+    QTest::newRow("three times: paused") << 3 << true;
+}
+
+// "pause resume" is logged word for word at every call, whichever way it
+// goes; the same command goes out each time and the scene follows the
+// controller's own flag.
+void TestMainWindow::pauseResumeLogsEveryCall()
+{
+    QFETCH(int, calls);
+    QFETCH(bool, paused);
+    const Controller controller = create();
+    logCapture->clear();
+    for (int call = 0; call < calls; ++call)
+        controller.view->pauseResumeCalibration();
+    QCOMPARE(logCapture->lines().count(QStringLiteral("pause resume")), calls);
+    QCOMPARE(controller.root()->property("pauseCalib").toBool(), paused);
+    QTRY_COMPARE_WITH_TIMEOUT(actionCount(12), calls, waitMs);
 }
 
 void TestMainWindow::pointerModeSetsTheCheckMarks()
