@@ -4,6 +4,8 @@
 #include "atomicfilewriter.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -24,7 +26,8 @@ class DiagnosticsSaver
 public:
     DiagnosticsSaver(const SceneState& scene, TrayPresence& tray);
 
-    // Asks where, over dialogParent, then saves there.
+    // Asks where, over dialogParent, then saves there; returns at once. A
+    // request while the dialog is open brings that dialog to the front.
     void askAndSave(QWidget* dialogParent);
     // Writes the archive to path on a thread of its own; done gets an empty
     // string on success, otherwise what went wrong.
@@ -34,6 +37,8 @@ public:
 private:
     const SceneState& scene;
     TrayPresence& tray;
+    // The open save dialog; it deletes itself once closed.
+    QPointer<QFileDialog> dialog;
 };
 
 #endif // DIAGNOSTICSSAVER_H
