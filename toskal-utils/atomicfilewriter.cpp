@@ -96,8 +96,10 @@ bool AtomicFileWriter::write(const char* data, qint64 size)
     return true;
 }
 
-bool AtomicFileWriter::commit()
+bool AtomicFileWriter::sync()
 {
+    if (synced)
+        return true;
     if (failed || fd < 0)
         return false;
     if (::fsync(fd) != 0)
@@ -106,6 +108,14 @@ bool AtomicFileWriter::commit()
     fd = -1;
     if (closed != 0)
         return fail(QStringLiteral("cannot write %1").arg(temporary), errno);
+    synced = true;
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (!sync())
+        return false;
     if (renameIn(folderFd, nameOf(temporary), nameOf(path), existing == Existing::Refuse) != 0) {
         const int number = errno;
         if (number == EEXIST) {

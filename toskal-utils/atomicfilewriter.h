@@ -27,6 +27,10 @@ public:
     bool open();
     // All of size bytes, or false.
     bool write(const char* data, qint64 size);
+    // The content on the disk and the new file closed; the target's name is
+    // not touched yet. commit() does it where it was not done before.
+    bool sync();
+    // Puts the new file in place at the target's name.
     bool commit();
     void cancel();
 
@@ -42,6 +46,7 @@ private:
     QString temporary;
     int folderFd = -1;
     int fd = -1;
+    bool synced = false;
     bool failed = false;
     QString error;
 };

@@ -11,15 +11,24 @@ using WriteBytes = bool (*)(void* target, const char* data, qint64 size);
 using WriteArchive = void (*)(WriteBytes write, void* target,
                               const QList<DiagnosticsArchive::Member>& members, QString* error);
 
-bool writeBytes(void* target, const char* data, qint64 size)
+struct Target {
+    AtomicFileWriter* file;
+    const SaveTicket* ticket;
+};
+
+bool writeBytes(void* to, const char* data, qint64 size)
 {
-    return static_cast<AtomicFileWriter*>(target)->write(data, size);
+    const auto* target = static_cast<Target*>(to);
+    // A withdrawn save stops here; the library then gives up.
+    if (target->ticket && target->ticket->isWithdrawn())
+        return false;
+    return target->file->write(data, size);
 }
 
 } // namespace
 
 QString DiagnosticsArchive::write(const QString& path, const QList<Member>& members,
-                                  AtomicFileWriter::Existing existing)
+                                  AtomicFileWriter::Existing existing, SaveTicket* ticket)
 {
     QString error;
     const auto writeArchive = reinterpret_cast<WriteArchive>(BundleModule::resolve(
@@ -29,13 +38,20 @@ QString DiagnosticsArchive::write(const QString& path, const QList<Member>& memb
     AtomicFileWriter file(path, existing);
     if (!file.open())
         return file.errorString();
-    writeArchive(writeBytes, &file, members, &error);
+    Target target{&file, ticket};
+    writeArchive(writeBytes, &target, members, &error);
+    if (ticket && ticket->isWithdrawn())
+        return SaveTicket::withdrawnReason();
     // The writer's own reason (a full disk, say) says more than the
     // archive library's.
     if (!file.errorString().isEmpty())
         return file.errorString();
     if (!error.isEmpty())
         return error;
+    if (!file.sync())
+        return file.errorString();
+    if (ticket && !ticket->beginPlacing())
+        return SaveTicket::withdrawnReason();
     if (!file.commit())
         return file.errorString();
     return QString();

@@ -2,6 +2,7 @@
 #define DIAGNOSTICSARCHIVE_H
 
 #include "atomicfilewriter.h"
+#include "saveticket.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,9 +23,10 @@ public:
         QDateTime modified;
     };
 
-    // Returns an empty string on success, otherwise what went wrong.
+    // Returns an empty string on success, otherwise what went wrong. A save
+    // whose ticket (where given) is withdrawn stops and leaves no file.
     static QString write(const QString& path, const QList<Member>& members,
-                         AtomicFileWriter::Existing existing);
+                         AtomicFileWriter::Existing existing, SaveTicket* ticket = nullptr);
 };
 
 #endif // DIAGNOSTICSARCHIVE_H

@@ -51,13 +51,22 @@ void DiagnosticsSaver::saveTo(const QString& path, AtomicFileWriter::Existing ex
 {
     // Collected and written off the user interface thread: the window keeps
     // drawing however long the disk takes.
-    Diagnostics::saveInBackground(path, Diagnostics::currentState(scene.shownStatus()), existing,
-                                  [path, done = std::move(done)](const QString& problem) {
-                                      if (problem.isEmpty())
-                                          qDebug().noquote() << "Diagnostics saved to" << path;
-                                      else
-                                          qDebug().noquote()
-                                              << "Diagnostics not saved to" << path << ":" << problem;
-                                      done(problem);
-                                  });
+    const Diagnostics::SupervisorState state = Diagnostics::currentState(scene.shownStatus());
+    qDebug().noquote() << "Saving diagnostics to" << path;
+    saves.start([path, state,
+                 existing](SaveTicket* ticket) { return Diagnostics::save(path, state, existing, ticket); },
+                [path, done = std::move(done)](const QString& problem) {
+                    if (problem.isEmpty())
+                        qDebug().noquote() << "Diagnostics saved to" << path;
+                    else
+                        qDebug().noquote() << "Diagnostics not saved to" << path << ":" << problem;
+                    done(problem);
+                });
+}
+
+void DiagnosticsSaver::endSaves(std::function<void()> then)
+{
+    if (dialog)
+        dialog->close();
+    saves.end(std::move(then));
 }

@@ -2,6 +2,7 @@
 #define DIAGNOSTICSSAVER_H
 
 #include "atomicfilewriter.h"
+#include "pendingsaves.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -33,12 +34,17 @@ public:
     // string on success, otherwise what went wrong.
     void saveTo(const QString& path, AtomicFileWriter::Existing existing,
                 std::function<void(const QString&)> done);
+    // At the quit: closes the dialog, lets the saves under way end within a
+    // bound (the event loop going on), tells every caller how theirs ended,
+    // refuses new ones, then runs then.
+    void endSaves(std::function<void()> then);
 
 private:
     const SceneState& scene;
     TrayPresence& tray;
     // The open save dialog; it deletes itself once closed.
     QPointer<QFileDialog> dialog;
+    PendingSaves saves;
 };
 
 #endif // DIAGNOSTICSSAVER_H
