@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -58,22 +59,51 @@ bool AtomicFileWriter::fail(const QString& what, int number)
     return false;
 }
 
+bool AtomicFileWriter::failInFolder(const QString& what, int number)
+{
+    if (number != EACCES && number != EPERM)
+        return fail(what, number);
+    // "Permission denied" alone does not say whose the folder is.
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat info = {};
+    QString why;
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && info.st_uid != ::geteuid())
+        why = QStringLiteral("the folder %1 belongs to another user (user id %2), who has not let you write "
+                             "in it")
+                  .arg(folder)
+                  .arg(info.st_uid);
+    else
+        why = QStringLiteral("you may not write in the folder %1").arg(folder);
+    if (!failed) {
+        failed = true;
+        error = QStringLiteral("%1: %2").arg(what, why);
+    }
+    return false;
+}
+
+QString AtomicFileWriter::temporaryPrefix()
+{
+    return QStringLiteral(".toskal-save-");
+}
+
 bool AtomicFileWriter::open()
 {
     const QString folder = QFileInfo(path).absolutePath();
     folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return fail(QStringLiteral("cannot open the folder %1").arg(folder), errno);
+        return failInFolder(QStringLiteral("cannot open the folder %1").arg(folder), errno);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const QString name = QStringLiteral(".%1.toskal-save-%2")
-                                 .arg(QFileInfo(path).fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        // Of a fixed length, whatever the target's: a name the file system
+        // takes as the target's takes this one too.
+        const QString name =
+            temporaryPrefix() +
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         fd = ::openat(folderFd, QFile::encodeName(name).constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             temporary = folder + QLatin1Char('/') + name;
         else if (errno != EEXIST)
-            return fail(QStringLiteral("cannot create a file in %1").arg(folder), errno);
+            return failInFolder(QStringLiteral("cannot create a file in %1").arg(folder), errno);
     }
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file in %1").arg(folder), EEXIST);

@@ -37,9 +37,14 @@ public:
     // What went wrong first, in words for the user.
     QString errorString() const { return error; }
     const QString& temporaryPath() const { return temporary; }
+    // The new file's name beside the target: this and eight hexadecimal
+    // digits.
+    static QString temporaryPrefix();
 
 private:
     bool fail(const QString& what, int number);
+    // The same for the target's folder; a refusal names whose it is.
+    bool failInFolder(const QString& what, int number);
 
     const QString path;
     const Existing existing;

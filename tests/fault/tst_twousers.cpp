@@ -281,6 +281,25 @@ private slots:
                      QStringList());
     }
 
+    // A save into a folder of another user that is closed to this one says
+    // whose the folder is, not just "Permission denied".
+    void saveIntoAnotherUsersFolderSaysWhose()
+    {
+        const QString archive = second.home + QStringLiteral("/diagnostics.tar.gz");
+        auto command = start(first, true, {QStringLiteral("--save-diagnostics"), archive});
+        QVERIFY2(command->waitForEnd(waitMs), qPrintable(command->describe()));
+        QVERIFY2(command->endedNormallyWith(1), qPrintable(command->describe()));
+        const QByteArray reason =
+            QStringLiteral("the folder %1 belongs to another user (user id %2), who has not "
+                           "let you write in it")
+                .arg(second.home)
+                .arg(second.uid)
+                .toUtf8();
+        QVERIFY2(command->output().contains("Diagnostics not saved: ") && command->output().contains(reason),
+                 qPrintable(command->describe()));
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+
     // Another user made the folder this user's instance would make: it is
     // never used, and the person is told why, not "already running".
     void squattedFolderIsRefusedWithItsReason()

@@ -259,8 +259,11 @@ int main(int argc, char** argv)
                 session->setRequestHandler(request, [existing =
                                                          existing](const QByteArray& argument,
                                                                    const platform::Session::Reply& reply) {
+                    // Every byte, a zero byte too, which the target's check
+                    // refuses: the path is never cut short at one.
                     mainWindow.load()->saveDiagnosticsTo(
-                        QString::fromUtf8(argument), existing, [reply](const QString& problem) {
+                        QString::fromUtf8(argument.constData(), argument.size()), existing,
+                        [reply](const QString& problem) {
                             reply(problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8());
                         });
                 });

@@ -178,6 +178,8 @@ private slots:
         QTest::newRow("folder") << tmp << QStringLiteral("exists already");
         QTest::newRow("no folder") << tmp + QStringLiteral("/none/x.tar.gz")
                                    << QStringLiteral("does not exist");
+        QTest::newRow("zero byte") << tmp + QStringLiteral("/cut.tar.gz") + QChar(0) + QStringLiteral("rest")
+                                   << QStringLiteral("control character");
     }
 
     void instanceTakesOnlyAPlainAbsolutePath()
@@ -192,6 +194,33 @@ private slots:
         QVERIFY2(reply.startsWith("error ") && reply.contains(refusal.toUtf8()), reply.constData());
         QVERIFY(!QFile::exists(linkTarget));
         QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/up.tar.gz")));
+        QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/cut.tar.gz")));
+    }
+
+    // Names up to the file system's limit (255 bytes) are saved: the new
+    // file beside the target has a short name of its own.
+    void longNamesAreSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("235 bytes") << QString(228, QLatin1Char('a')) + QStringLiteral(".tar.gz");
+        QTest::newRow("255 bytes") << QString(248, QLatin1Char('b')) + QStringLiteral(".tar.gz");
+        QTest::newRow("255 bytes of two-byte letters")
+            << QString(124, QChar(0xe4)) + QStringLiteral(".tar.gz");
+    }
+
+    void longNamesAreSaved()
+    {
+        QFETCH(QString, name);
+        const QString folder = QDir::tempPath() + QStringLiteral("/long");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString archive = folder + QLatin1Char('/') + name;
+        QByteArray reply;
+        QVERIFY(
+            platform::Session::sendRequest(instanceKey(), "diagnostics", archive.toUtf8(), &reply, waitMs));
+        QCOMPARE(reply, QByteArray("ok"));
+        QCOMPARE(members(archive), expectedMembers(name.chopped(7)));
+        QVERIFY(leftovers(folder).isEmpty());
     }
 
     // A file at the name is the user's: kept unless --force is given, and a
