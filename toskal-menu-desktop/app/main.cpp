@@ -245,6 +245,7 @@ int main(int argc, char** argv)
         const QString versionText = QStringLiteral(TOSKAL_VERSION);
 
         FileHelper::cleanWorkingDirectory();
+        DiagnosticsArchive::removeUnfinished();
 
         // Never deleted: it lives as long as the process.
         mainWindow =

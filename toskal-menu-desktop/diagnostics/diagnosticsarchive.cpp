@@ -1,6 +1,9 @@
 #include "diagnosticsarchive.h"
 
 #include "bundlemodule.h"
+#include "logfile.h"
+
+#include <QDebug>
 
 namespace
 {
@@ -36,6 +39,7 @@ QString DiagnosticsArchive::write(const QString& path, const QList<Member>& memb
     if (!writeArchive)
         return error;
     AtomicFileWriter file(path, existing);
+    file.setJournalFolder(journalFolder());
     if (!file.open())
         return file.errorString();
     Target target{&file, ticket};
@@ -55,4 +59,15 @@ QString DiagnosticsArchive::write(const QString& path, const QList<Member>& memb
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+QString DiagnosticsArchive::journalFolder()
+{
+    return LogFile::defaultFolder() + QStringLiteral("/unfinished-saves");
+}
+
+void DiagnosticsArchive::removeUnfinished()
+{
+    for (const QString& path : AtomicFileWriter::removeLeftovers(journalFolder()))
+        qDebug().noquote() << "Removed" << path << "that a diagnostics save left when it was cut short";
 }

@@ -27,6 +27,13 @@ public:
     // whose ticket (where given) is withdrawn stops and leaves no file.
     static QString write(const QString& path, const QList<Member>& members,
                          AtomicFileWriter::Existing existing, SaveTicket* ticket = nullptr);
+
+    // Where each archive being written is recorded until it is in place or
+    // removed: "unfinished-saves" in the state folder.
+    static QString journalFolder();
+    // Removes the new files that saves of processes killed mid-save left
+    // beside their targets, and logs each. At the start of the instance.
+    static void removeUnfinished();
 };
 
 #endif // DIAGNOSTICSARCHIVE_H
