@@ -1,3 +1,4 @@
+#include "diagnosticsmembers.h"
 #include "globalsettings.h"
 #include "platform/session.h"
 
@@ -97,31 +98,6 @@ private:
         return QString::fromUtf8(tar.readAllStandardOutput());
     }
 
-    static QStringList members(const QString& archive)
-    {
-        QProcess tar;
-        tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
-        if (!tar.waitForFinished(waitMs) || tar.exitCode() != 0)
-            return {QStringLiteral("(tar failed)")};
-        QStringList names =
-            QString::fromUtf8(tar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        names.sort();
-        return names;
-    }
-
-    static QStringList expectedMembers(const QString& folder)
-    {
-        QStringList names{QStringLiteral("config/toskal.conf"),   QStringLiteral("engine-output.txt"),
-                          QStringLiteral("login-item.desktop"),   QStringLiteral("logs/Toskal.log"),
-                          QStringLiteral("pensettings.ini"),      QStringLiteral("supervisor.txt"),
-                          QStringLiteral("system.txt"),           QStringLiteral("user.ini"),
-                          QStringLiteral("working-directory.txt")};
-        for (QString& name : names)
-            name.prepend(folder + QLatin1Char('/'));
-        names.sort();
-        return names;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -149,7 +125,8 @@ private slots:
         QCOMPARE(exitCode, 0);
         const QString archive = folder + QStringLiteral("/with-instance.tar.gz");
         QVERIFY2(said.contains("saved by the running Toskal to " + archive.toUtf8()), said.constData());
-        QCOMPARE(members(archive), expectedMembers(QStringLiteral("with-instance")));
+        QCOMPARE(DiagnosticsMembers::of(archive),
+                 DiagnosticsMembers::expected(QStringLiteral("with-instance")));
         const QString state = memberText(archive, QStringLiteral("with-instance/supervisor.txt"));
         QVERIFY2(state.startsWith(QStringLiteral("Engine: running\nRestart count: 0\n")), qPrintable(state));
         const QString setting = memberText(archive, QStringLiteral("with-instance/system.txt"));
@@ -219,7 +196,7 @@ private slots:
         QVERIFY(
             platform::Session::sendRequest(instanceKey(), "diagnostics", archive.toUtf8(), &reply, waitMs));
         QCOMPARE(reply, QByteArray("ok"));
-        QCOMPARE(members(archive), expectedMembers(name.chopped(7)));
+        QCOMPARE(DiagnosticsMembers::of(archive), DiagnosticsMembers::expected(name.chopped(7)));
         QVERIFY(leftovers(folder).isEmpty());
     }
 
@@ -269,7 +246,7 @@ private slots:
         QCOMPARE(exitCode, 0);
         QVERIFY2(said.contains("saved by the running Toskal"), said.constData());
         QVERIFY(!QFileInfo(target).isSymLink());
-        QCOMPARE(members(target), expectedMembers(QStringLiteral("report")));
+        QCOMPARE(DiagnosticsMembers::of(target), DiagnosticsMembers::expected(QStringLiteral("report")));
         QCOMPARE(QFileInfo(target).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
     }
 
@@ -302,7 +279,7 @@ private slots:
             run({QStringLiteral("--save-diagnostics"), archive}, QDir::tempPath(), &exitCode);
         QCOMPARE(exitCode, 0);
         QVERIFY2(said.contains("Toskal is not running"), said.constData());
-        QCOMPARE(members(archive), expectedMembers(QStringLiteral("alone")));
+        QCOMPARE(DiagnosticsMembers::of(archive), DiagnosticsMembers::expected(QStringLiteral("alone")));
         QCOMPARE(memberText(archive, QStringLiteral("alone/supervisor.txt")),
                  QStringLiteral("No running Toskal: the supervisor's state is not known.\n"));
     }

@@ -1,4 +1,5 @@
 #include "applicationrun.h"
+#include "diagnosticsmembers.h"
 #include "globalsettings.h"
 #include "platform/session.h"
 #include "sessionbus.h"
@@ -46,35 +47,6 @@ private:
         for (const QString& setting : locale)
             environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         return environment;
-    }
-
-    static QStringList members(const QString& archive)
-    {
-        QProcess tar;
-        // tar itself prints names outside ASCII only under a UTF-8 locale.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        tar.setProcessEnvironment(environment);
-        tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
-        if (!tar.waitForFinished(waitMs) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
-            return {QStringLiteral("(tar failed: %1)").arg(QString::fromUtf8(tar.readAllStandardError()))};
-        QStringList found =
-            QString::fromUtf8(tar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        found.sort();
-        return found;
-    }
-
-    static QStringList expectedMembers(const QString& folder)
-    {
-        QStringList found{QStringLiteral("config/toskal.conf"),   QStringLiteral("engine-output.txt"),
-                          QStringLiteral("login-item.desktop"),   QStringLiteral("logs/Toskal.log"),
-                          QStringLiteral("pensettings.ini"),      QStringLiteral("supervisor.txt"),
-                          QStringLiteral("system.txt"),           QStringLiteral("user.ini"),
-                          QStringLiteral("working-directory.txt")};
-        for (QString& name : found)
-            name.prepend(folder + QLatin1Char('/'));
-        found.sort();
-        return found;
     }
 
     // Runs program with arguments in environment; its exit code and output.
@@ -154,7 +126,7 @@ private slots:
                 const QByteArray what = (way + QStringLiteral(" to ") + archive).toUtf8();
                 QVERIFY2(app.isRunning(), qPrintable(what + "\n" + app.describe()));
                 QVERIFY2(saved, what + ": " + said);
-                QCOMPARE(members(archive), expectedMembers(stem));
+                QCOMPARE(DiagnosticsMembers::of(archive), DiagnosticsMembers::expected(stem));
             }
         }
         // Nothing but the archives: no temporary file left beside them.

@@ -1,4 +1,5 @@
 #include "applicationrun.h"
+#include "diagnosticsmembers.h"
 #include "sessionbus.h"
 
 #include <QDir>
@@ -35,18 +36,6 @@ private:
     static QString bundleProgram(const QString& name)
     {
         return qEnvironmentVariable("TOSKAL_BUNDLE_DIR") + QStringLiteral("/Contents/MacOS/") + name;
-    }
-
-    static QStringList members(const QString& archive)
-    {
-        QProcess tar;
-        tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
-        if (!tar.waitForFinished(waitMs) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
-            return {QStringLiteral("(tar failed)")};
-        QStringList found =
-            QString::fromUtf8(tar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        found.sort();
-        return found;
     }
 
     // Log files of incompressible bytes make each save take a while.
@@ -117,7 +106,8 @@ private slots:
             QVERIFY2(!said.contains("did not answer"), what.constData());
             if (client.process->exitCode() == 0) {
                 ++saved;
-                QVERIFY2(members(client.archive).size() == 11, what.constData());
+                QCOMPARE(DiagnosticsMembers::of(client.archive),
+                         DiagnosticsMembers::expected(QFileInfo(client.archive).fileName().chopped(7), 2));
             } else {
                 QVERIFY2(client.process->exitCode() == 1 && said.contains("not saved"), what.constData());
                 QVERIFY2(!QFileInfo::exists(client.archive), what.constData());
