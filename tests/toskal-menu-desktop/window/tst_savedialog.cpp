@@ -53,6 +53,25 @@ private:
         return code == 0 ? found.trimmed().split('\n').size() : 0;
     }
 
+    // Where the dialog lies above the window in the stacking order: its
+    // index in the screen's windows less the window's (bottom first); 0
+    // where either is not shown.
+    int dialogAboveWindow() const
+    {
+        int dialog = -1;
+        int window = -1;
+        const QList<XvfbSession::Window> windows = display->topLevelWindows();
+        for (int i = 0; i < windows.size(); ++i) {
+            if (!windows.at(i).viewable)
+                continue;
+            if (windows.at(i).name == dialogTitle)
+                dialog = i;
+            else if (windows.at(i).name == QLatin1String("Toskal - QV"))
+                window = i;
+        }
+        return dialog < 0 || window < 0 ? 0 : dialog - window;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -118,6 +137,22 @@ private slots:
         QVERIFY2(after - before < 64 * 1024,
                  qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(before).arg(after)));
         QVERIFY(app.isRunning());
+
+        // Put under the window, it comes back to the front at the next
+        // request.
+        QTRY_VERIFY_WITH_TIMEOUT(dialogAboveWindow() > 0, waitMs);
+        quint32 window = 0;
+        for (const XvfbSession::Window& shown : display->topLevelWindows()) {
+            if (shown.name == QLatin1String("Toskal - QV"))
+                window = shown.id;
+        }
+        QCOMPARE(display->runTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("windowraise"), QString::number(window)}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogAboveWindow() < 0, waitMs);
+        QCOMPARE(activate().type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogAboveWindow() > 0, waitMs);
+        QCOMPARE(shownDialogs(), 1);
     }
 };
 
