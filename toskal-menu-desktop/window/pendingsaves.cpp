@@ -63,6 +63,7 @@ void PendingSaves::end(std::function<void()> then, int limitMs)
     if (ending)
         return;
     ending = true;
+    endLimit = limitMs;
     afterEnd = std::move(then);
     if (saves.isEmpty()) {
         complete();
@@ -78,7 +79,7 @@ void PendingSaves::withdrawRemaining()
         return;
     // What has not begun never will.
     pool.clear();
-    qDebug() << "Quitting withdraws the diagnostics saves not done within" << endLimitMs / 1000 << "s";
+    qDebug() << "Quitting withdraws the diagnostics saves not done within" << endLimit << "ms";
     const QList<std::shared_ptr<Save>> remaining = saves;
     for (const std::shared_ptr<Save>& save : remaining) {
         if (!save->ticket.withdraw())

@@ -59,6 +59,7 @@ private:
     QThreadPool pool;
     QList<std::shared_ptr<Save>> saves;
     bool ending = false;
+    int endLimit = endLimitMs;
     std::function<void()> afterEnd;
 };
 
