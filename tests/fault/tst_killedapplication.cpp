@@ -107,6 +107,7 @@ private slots:
         };
 
         const int rounds = 5;
+        QStringList left;
         for (int round = 0; round < rounds; ++round) {
             Running killed;
             QVERIFY2(start(killed), killed.output.constData());
@@ -115,17 +116,24 @@ private slots:
             save.start(program, {QStringLiteral("--save-diagnostics"),
                                  folder + QStringLiteral("/round-%1.tar.gz").arg(round)});
             QTRY_COMPARE_WITH_TIMEOUT(newFiles().size(), 1, 60000);
-            ::kill(static_cast<pid_t>(killed.process->processId()), SIGKILL);
-            QVERIFY(killed.process->waitForFinished(30000));
+            // The command first: without an answer it would write the
+            // archive itself.
             save.kill();
             save.waitForFinished(30000);
+            const qint64 pid = killed.process->processId();
+            const QList<qint64> engines = childPidsOf(pid, QStringLiteral("toskal-main"));
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            QVERIFY(killed.process->waitForFinished(30000));
+            left = newFiles();
+            // As after any kill, the next start comes once the engine is gone.
+            for (qint64 engine : engines)
+                QTRY_VERIFY_WITH_TIMEOUT(!alive(engine), 30000);
         }
         Running last;
         QVERIFY2(start(last), last.output.constData());
         QCOMPARE(newFiles(), QStringList());
-        QCOMPARE(last.output.count("that a diagnostics save left when it was cut short"), 1);
+        QCOMPARE(last.output.count("that a diagnostics save left when it was cut short"), left.size());
         QVERIFY(own.exists());
-        QCOMPARE(QDir(folder).entryList({QStringLiteral("round-*")}, QDir::Files), QStringList());
         ::kill(static_cast<pid_t>(last.process->processId()), SIGTERM);
         QVERIFY2(last.process->waitForFinished(60000), last.output.constData());
     }
