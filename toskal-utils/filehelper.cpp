@@ -50,15 +50,6 @@ QString FileHelper::workingDirectory()
 namespace
 {
 
-// The file a save writes: a link is followed to the file it names.
-QFileInfo saveTarget(const QString& path)
-{
-    QFileInfo target(path);
-    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
-        target.setFile(target.symLinkTarget());
-    return target;
-}
-
 QString saveCopyName(const QFileInfo& target)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -106,6 +97,75 @@ QString kindOf(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("a device");
     return QStringLiteral("of an unknown kind");
+}
+
+// Why the link at path, whose own status is link, is not to be followed, or
+// an empty string. A link is followed only where nobody else can have put it
+// there or swapped it since: it is the person's own, and it lies in a folder
+// of theirs (or the system's) that nobody else may write, or in a sticky one
+// where nobody else may rename or remove what is theirs. This is the rule of
+// the kernel's protected links, made strict: a link of another user is never
+// followed, and neither is one in a folder others may change.
+QString linkRefusal(const QString& path, const struct stat& link)
+{
+    const uid_t self = ::geteuid();
+    if (link.st_uid != self)
+        return QStringLiteral("the link %1 belongs to another user (user id %2); it is not followed")
+            .arg(path)
+            .arg(link.st_uid);
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat info = {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("the folder of the link %1 cannot be checked: %2")
+            .arg(path, systemReason(errno));
+    if (info.st_uid != self && info.st_uid != 0)
+        return QStringLiteral("the link %1 lies in %2, which belongs to another user (user id %3); it is not "
+                              "followed")
+            .arg(path, folder)
+            .arg(info.st_uid);
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("the link %1 lies in %2, which others may write (mode %3); it is not followed")
+            .arg(path, folder)
+            .arg(info.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    return QString();
+}
+
+// The file a save writes: path, or the file the links at path lead to where
+// each of them may be followed. False, with the reason, when a link may not
+// be followed or what is there is no regular file: the save writes only
+// what the settings' reader would read.
+bool saveTarget(const QString& path, QFileInfo* target, QString* problem)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(current).constData(), &info) != 0) {
+            // Nothing there yet (or a folder on the way is missing, which the
+            // copy's creation reports).
+            target->setFile(current);
+            return true;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            *problem = QStringLiteral("a folder or a link loop is in its place");
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (!S_ISREG(info.st_mode)) {
+                *problem = QStringLiteral("%1 is not a regular file: %2").arg(current, kindOf(info.st_mode));
+                return false;
+            }
+            target->setFile(current);
+            return true;
+        }
+        const QString refusal = linkRefusal(current, info);
+        if (!refusal.isEmpty()) {
+            *problem = refusal;
+            return false;
+        }
+        current = QFileInfo(current).symLinkTarget();
+    }
+    *problem = QStringLiteral("a folder or a link loop is in its place");
+    return false;
 }
 
 // Makes the folder's own entries (a rename into it) durable.
@@ -184,9 +244,12 @@ QString FileHelper::saveCopyPrefix(const QString& path)
 bool FileHelper::replaceIfChanged(const QString& path, const QByteArray& content, QString* problem)
 {
     QString why;
-    const QFileInfo target = saveTarget(path);
-    removeLeftoverSaveCopies(target);
-    const bool replaced = holdsExactly(target, content) || replaceFile(target, content, &why);
+    QFileInfo target;
+    bool replaced = saveTarget(path, &target, &why);
+    if (replaced) {
+        removeLeftoverSaveCopies(target);
+        replaced = holdsExactly(target, content) || replaceFile(target, content, &why);
+    }
     if (problem)
         *problem = replaced ? QString() : why;
     return replaced;

@@ -24,8 +24,12 @@ public:
     // already is left untouched (files saved at every start would otherwise
     // be written to the disk again and again for nothing); any other is
     // replaced whole through a temporary copy beside it, so a crash never
-    // leaves half of it. A link is followed to the file it names; a file that
-    // may not be written is left alone, and its permissions are kept. The
+    // leaves half of it. A link is followed to the file it names only where
+    // it is the person's own and lies in a folder nobody else may change
+    // (not writable by others, or sticky, and the person's or the system's);
+    // any other link, and anything but a regular file at the end (a pipe, a
+    // device), is left alone with the reason in problem. A file that may not
+    // be written is left alone, and its permissions are kept. The
     // copies that interrupted saves left behind are removed first. Returns
     // whether the file holds content now.
     // problem, when given, receives why the file could not be replaced.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
@@ -78,6 +79,63 @@ private slots:
             QCOMPARE(next.process->exitCode(), 0);
         }
         QTRY_VERIFY2_WITH_TIMEOUT(childProcesses().isEmpty(), qPrintable(describeChildProcesses()), 30000);
+    }
+
+    // Killed in the middle of diagnostics saves, again and again: the new
+    // file each save had begun beside its target is removed by the next
+    // start, and nothing else there is touched.
+    void newFilesOfKilledSavesAreRemovedAtStart()
+    {
+        // Log files of incompressible bytes: each save takes a while.
+        const QString logs = QDir::homePath() + QStringLiteral("/.local/state/Toskal");
+        QVERIFY(QDir().mkpath(logs));
+        QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        for (const QString& name : {QStringLiteral("Toskal.log.1"), QStringLiteral("Toskal.log.2")}) {
+            QFile file(logs + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(noise), qint64(noise.size()));
+        }
+        const QString folder = QDir::tempPath() + QStringLiteral("/killed-saves");
+        QVERIFY(QDir().mkpath(folder));
+        QFile own(folder + QStringLiteral("/.toskal-save-notours"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+        const auto newFiles = [&folder] {
+            return QDir(folder).entryList({QStringLiteral(".toskal-save-????????")},
+                                          QDir::Files | QDir::Hidden);
+        };
+
+        const int rounds = 5;
+        QStringList left;
+        for (int round = 0; round < rounds; ++round) {
+            Running killed;
+            QVERIFY2(start(killed), killed.output.constData());
+            QTRY_COMPARE_WITH_TIMEOUT(newFiles(), QStringList(), 60000);
+            QProcess save;
+            save.start(program, {QStringLiteral("--save-diagnostics"),
+                                 folder + QStringLiteral("/round-%1.tar.gz").arg(round)});
+            QTRY_COMPARE_WITH_TIMEOUT(newFiles().size(), 1, 60000);
+            // The command first: without an answer it would write the
+            // archive itself.
+            save.kill();
+            save.waitForFinished(30000);
+            const qint64 pid = killed.process->processId();
+            const QList<qint64> engines = childPidsOf(pid, QStringLiteral("toskal-main"));
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            QVERIFY(killed.process->waitForFinished(30000));
+            left = newFiles();
+            // As after any kill, the next start comes once the engine is gone.
+            for (qint64 engine : engines)
+                QTRY_VERIFY_WITH_TIMEOUT(!alive(engine), 30000);
+        }
+        Running last;
+        QVERIFY2(start(last), last.output.constData());
+        QCOMPARE(newFiles(), QStringList());
+        QCOMPARE(last.output.count("that a diagnostics save left when it was cut short"), left.size());
+        QVERIFY(own.exists());
+        ::kill(static_cast<pid_t>(last.process->processId()), SIGTERM);
+        QVERIFY2(last.process->waitForFinished(60000), last.output.constData());
     }
 };
 

@@ -308,6 +308,82 @@ private slots:
         QVERIFY(!one->output().contains("already running"));
     }
 
+    // The person's working folder is a link into a folder another user may
+    // write, and that user put a link "user.ini" there to the person's
+    // .bashrc: the start's save of the settings (autostart on) leaves the
+    // .bashrc alone and says why in the log.
+    void settingsSaveDoesNotFollowAnotherUsersLink_data()
+    {
+        QTest::addColumn<int>("sharedMode");
+        QTest::newRow("folder open to all") << 0777;
+        QTest::newRow("sticky folder open to all") << 01777;
+    }
+
+    void settingsSaveDoesNotFollowAnotherUsersLink()
+    {
+        QFETCH(int, sharedMode);
+        const QString shared = area.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(sharedMode)), 0);
+        const QString working = first.home + QStringLiteral("/Documents/Toskal");
+        QVERIFY(QDir(working).removeRecursively());
+        auto restore = qScopeGuard([=] {
+            QFile::remove(working);
+            QDir().mkpath(working);
+            chown(working, first);
+            QDir(shared).removeRecursively();
+        });
+        QVERIFY(QFile::link(shared, working));
+        QCOMPARE(::lchown(QFile::encodeName(working).constData(), first.uid, first.gid), 0);
+
+        // Read as settings with autostart on, so the start saves them.
+        const QByteArray shellSettings = "0\n0\n1\n# the person's shell settings\nexport EDITOR=vi\n";
+        const QString bashrc = first.home + QStringLiteral("/.bashrc");
+        QFile file(bashrc);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(shellSettings), qint64(shellSettings.size()));
+        file.close();
+        QVERIFY(chown(bashrc, first));
+        const QString attackersLink = shared + QStringLiteral("/user.ini");
+        QVERIFY(QFile::link(bashrc, attackersLink));
+        QCOMPARE(::lchown(QFile::encodeName(attackersLink).constData(), second.uid, second.gid), 0);
+
+        auto one = start(first, true);
+        const QByteArray refusal =
+            QStringLiteral("Could not save the user settings to %1/user.ini - the link %1/user.ini belongs "
+                           "to another user (user id %2); it is not followed")
+                .arg(working)
+                .arg(second.uid)
+                .toUtf8();
+        QVERIFY2(one->waitForOutput(refusal), qPrintable(one->describe()));
+        QVERIFY(one->waitForOutput("Run Toskal"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), shellSettings);
+        QVERIFY(QFileInfo(attackersLink).isSymLink());
+        for (const QString& folder : {shared, first.home})
+            QCOMPARE(QDir(folder).entryList({QStringLiteral(".*toskal-save-*")}, QDir::Files | QDir::Hidden),
+                     QStringList());
+    }
+
+    // A save into a folder of another user that is closed to this one says
+    // whose the folder is, not just "Permission denied".
+    void saveIntoAnotherUsersFolderSaysWhose()
+    {
+        const QString archive = second.home + QStringLiteral("/diagnostics.tar.gz");
+        auto command = start(first, true, {QStringLiteral("--save-diagnostics"), archive});
+        QVERIFY2(command->waitForEnd(waitMs), qPrintable(command->describe()));
+        QVERIFY2(command->endedNormallyWith(1), qPrintable(command->describe()));
+        const QByteArray reason =
+            QStringLiteral("the folder %1 belongs to another user (user id %2), who has not "
+                           "let you write in it")
+                .arg(second.home)
+                .arg(second.uid)
+                .toUtf8();
+        QVERIFY2(command->output().contains("Diagnostics not saved: ") && command->output().contains(reason),
+                 qPrintable(command->describe()));
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+
     // Another user made the folder this user's instance would make: it is
     // never used, and the person is told why, not "already running".
     void squattedFolderIsRefusedWithItsReason()

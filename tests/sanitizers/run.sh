@@ -22,8 +22,9 @@ shift
 # Threads of their own: the status listener, the command channel and its
 # supervisor, worker threads, the watchers, the stress mode and the
 # controller's processor modes and their program starter, the log lines that
-# reach the log window from any thread, and the engine restarts.
-TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_programstarter|tst_logwindow|tst_messagehandler|tst_enginecrashloop)$'
+# reach the log window from any thread, the engine restarts, and the
+# diagnostics saves at the quit.
+TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_programstarter|tst_logwindow|tst_messagehandler|tst_enginecrashloop|tst_pendingsaves)$'
 
 suppressions="$PWD/tests/sanitizers"
 toskal_install_deps

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -236,7 +237,8 @@ private slots:
         QTemporaryDir dir;
         QString problem;
         QVERIFY(!FileHelper::replaceIfChanged(dir.filePath(QStringLiteral("missing/file")), "a", &problem));
-        QVERIFY2(problem.startsWith(QStringLiteral("no temporary copy could be made in")), qPrintable(problem));
+        QVERIFY2(problem.startsWith(QStringLiteral("no temporary copy could be made in")),
+                 qPrintable(problem));
         QVERIFY(!FileHelper::replaceIfChanged(dir.path(), "a", &problem));
         QCOMPARE(problem, QStringLiteral("a folder or a link loop is in its place"));
     }
@@ -284,19 +286,120 @@ private slots:
         }
     }
 
-    // A pipe in the file's place is replaced like any file, without waiting
-    // for a writer to compare its content.
-    void replaceIfChangedReplacesAPipe()
+    // What the reader refuses, the save leaves alone: a pipe or a device in
+    // the file's place, or at the end of a link, stays what it is, and the
+    // reason is told; nothing waits for a pipe's writer.
+    void replaceIfChangedRefusesWhatTheReaderRefuses_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("pipe") << "fifo" << false << "is not a regular file: a pipe";
+        QTest::newRow("link to a pipe") << "fifo" << true << "is not a regular file: a pipe";
+        QTest::newRow("device") << "device" << false << "is not a regular file: a device";
+        QTest::newRow("link to a device") << "device" << true << "is not a regular file: a device";
+    }
+    void replaceIfChangedRefusesWhatTheReaderRefuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, problem);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("file"));
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        QString problem = QStringLiteral("untouched");
-        QVERIFY(FileHelper::replaceIfChanged(path, "a\nb", &problem));
-        QCOMPARE(problem, QString());
-        QFile file(path);
+        const QString node = dir.filePath(QStringLiteral("node"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(node).constData(), 0600), 0);
+        } else if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            // Never a link to the system's own /dev/null: a save that wrote
+            // through it would replace the machine's device.
+            QSKIP("No device node can be made here (needs root)");
+        }
+        const QString path = throughLink ? dir.filePath(QStringLiteral("file")) : node;
+        if (throughLink)
+            QVERIFY(QFile::link(node, path));
+        QString said;
+        QVERIFY(!FileHelper::replaceIfChanged(path, "a\nb", &said));
+        QVERIFY2(said.endsWith(problem), qPrintable(said));
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(node).constData(), &info), 0);
+        QCOMPARE(info.st_mode & S_IFMT, kind == QLatin1String("fifo") ? mode_t(S_IFIFO) : mode_t(S_IFCHR));
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                     .size(),
+                 throughLink ? 2 : 1);
+    }
+
+    // A link at the name is followed only where nobody else can have put it
+    // there or changed it since: the person's own link in a folder nobody
+    // else may write (a sticky folder, where nobody else may rename it, is
+    // one such). Otherwise the file it names is left alone, with the reason.
+    void replaceIfChangedFollowsOnlyLinksNobodyElseControls_data()
+    {
+        QTest::addColumn<bool>("othersLink");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("othersFolder");
+        QTest::addColumn<bool>("secondHop");  // the link leads to a link in a closed folder
+        QTest::addColumn<QString>("refusal"); // empty: followed
+        QTest::newRow("own link, closed folder") << false << 0700 << false << false << QString();
+        QTest::newRow("own link, folder open to all")
+            << false << 0777 << false << false << "which others may write";
+        QTest::newRow("own link, folder open to the group")
+            << false << 0770 << false << false << "which others may write";
+        QTest::newRow("own link, sticky folder open to all") << false << 01777 << false << false << QString();
+        QTest::newRow("own link, sticky folder of another user")
+            << false << 01777 << true << false << "which belongs to another user (user id 65534)";
+        QTest::newRow("another user's link, closed folder")
+            << true << 0755 << false << false << "belongs to another user (user id 65534)";
+        QTest::newRow("another user's link, sticky folder")
+            << true << 01777 << false << false << "belongs to another user (user id 65534)";
+        QTest::newRow("own link in an open folder, reached through an own link")
+            << false << 0777 << false << true << "which others may write";
+    }
+    void replaceIfChangedFollowsOnlyLinksNobodyElseControls()
+    {
+        QFETCH(bool, othersLink);
+        QFETCH(int, folderMode);
+        QFETCH(bool, othersFolder);
+        QFETCH(bool, secondHop);
+        QFETCH(QString, refusal);
+        if ((othersLink || othersFolder) && ::geteuid() != 0)
+            QSKIP("Needs root: gives a link or a folder to another user");
+        const uid_t nobody = 65534;
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("document"));
+        QVERIFY(touch(victim));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+        const QString folder = dir.filePath(QStringLiteral("links"));
+        const QString link = folder + QStringLiteral("/user.ini");
+        QVERIFY(QFile::link(victim, link));
+        if (othersLink)
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody, nobody), 0);
+        if (othersFolder)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QString path = link;
+        if (secondHop) {
+            path = dir.filePath(QStringLiteral("user.ini"));
+            QVERIFY(QFile::link(link, path));
+        }
+
+        QString said = QStringLiteral("untouched");
+        const bool followed = FileHelper::replaceIfChanged(path, "a\nb", &said);
+        QFile file(victim);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("a\nb"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (refusal.isEmpty()) {
+            QVERIFY2(followed, qPrintable(said));
+            QCOMPARE(file.readAll(), QByteArray("a\nb"));
+            return;
+        }
+        QVERIFY(!followed);
+        QVERIFY2(said.startsWith(QStringLiteral("the link ") + link) && said.contains(refusal) &&
+                     said.endsWith(QStringLiteral("it is not followed")),
+                 qPrintable(said));
+        QCOMPARE(file.readAll(), QByteArray("x"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("user.ini")});
     }
 };
 

@@ -245,6 +245,7 @@ int main(int argc, char** argv)
         const QString versionText = QStringLiteral(TOSKAL_VERSION);
 
         FileHelper::cleanWorkingDirectory();
+        DiagnosticsArchive::removeUnfinished();
 
         // Never deleted: it lives as long as the process.
         mainWindow =
@@ -259,8 +260,11 @@ int main(int argc, char** argv)
                 session->setRequestHandler(request, [existing =
                                                          existing](const QByteArray& argument,
                                                                    const platform::Session::Reply& reply) {
+                    // Every byte, a zero byte too, which the target's check
+                    // refuses: the path is never cut short at one.
                     mainWindow.load()->saveDiagnosticsTo(
-                        QString::fromUtf8(argument), existing, [reply](const QString& problem) {
+                        QString::fromUtf8(argument.constData(), argument.size()), existing,
+                        [reply](const QString& problem) {
                             reply(problem.isEmpty() ? QByteArrayLiteral("ok") : "error " + problem.toUtf8());
                         });
                 });

@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,7 +272,7 @@ QList<DiagnosticsArchive::Member> Diagnostics::collect(const SupervisorState& st
 }
 
 QString Diagnostics::save(const QString& path, const SupervisorState& state,
-                          AtomicFileWriter::Existing existing)
+                          AtomicFileWriter::Existing existing, SaveTicket* ticket)
 {
     const QString refused = checkTarget(path, existing);
     if (!refused.isEmpty())
@@ -287,21 +286,7 @@ QString Diagnostics::save(const QString& path, const SupervisorState& state,
     }
     for (DiagnosticsArchive::Member& member : members)
         member.name = folder + QLatin1Char('/') + member.name;
-    return DiagnosticsArchive::write(path, members, existing);
-}
-
-void Diagnostics::saveInBackground(const QString& path, const SupervisorState& state,
-                                   AtomicFileWriter::Existing existing,
-                                   std::function<void(const QString&)> done)
-{
-    // The pool is waited for as the application object ends: a save under
-    // way is finished, never cut off.
-    QThreadPool::globalInstance()->start(QRunnable::create([path, state, existing, done = std::move(done)] {
-        const QString problem = save(path, state, existing);
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [done, problem] { done(problem); }, Qt::QueuedConnection);
-    }));
+    return DiagnosticsArchive::write(path, members, existing, ticket);
 }
 
 QString Diagnostics::checkTarget(const QString& path, AtomicFileWriter::Existing existing)

@@ -4,12 +4,11 @@
 #include "atomicfilewriter.h"
 #include "diagnosticsarchive.h"
 #include "enginestatus.h"
+#include "saveticket.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QObject;
 
@@ -46,14 +45,10 @@ public:
     // readers read them; none of the reads can block. Runs on any thread.
     static QList<DiagnosticsArchive::Member> collect(const SupervisorState& state);
     // Checks the target, collects and writes; returns an empty string on
-    // success, otherwise what went wrong. Runs on any thread.
+    // success, otherwise what went wrong. Runs on any thread; a save whose
+    // ticket (where given) is withdrawn stops and leaves no file.
     static QString save(const QString& path, const SupervisorState& state,
-                        AtomicFileWriter::Existing existing);
-    // The same on a thread of the pool; done gets the result on the user
-    // interface thread (not at all when the application has ended first).
-    static void saveInBackground(const QString& path, const SupervisorState& state,
-                                 AtomicFileWriter::Existing existing,
-                                 std::function<void(const QString&)> done);
+                        AtomicFileWriter::Existing existing, SaveTicket* ticket = nullptr);
 
     // Why the archive may not be written to path (as given by the user, made
     // absolute by the caller), or an empty string when it may.

@@ -2,6 +2,7 @@
 #define DIAGNOSTICSARCHIVE_H
 
 #include "atomicfilewriter.h"
+#include "saveticket.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,9 +23,17 @@ public:
         QDateTime modified;
     };
 
-    // Returns an empty string on success, otherwise what went wrong.
+    // Returns an empty string on success, otherwise what went wrong. A save
+    // whose ticket (where given) is withdrawn stops and leaves no file.
     static QString write(const QString& path, const QList<Member>& members,
-                         AtomicFileWriter::Existing existing);
+                         AtomicFileWriter::Existing existing, SaveTicket* ticket = nullptr);
+
+    // Where each archive being written is recorded until it is in place or
+    // removed: "unfinished-saves" in the state folder.
+    static QString journalFolder();
+    // Removes the new files that saves of processes killed mid-save left
+    // beside their targets, and logs each. At the start of the instance.
+    static void removeUnfinished();
 };
 
 #endif // DIAGNOSTICSARCHIVE_H

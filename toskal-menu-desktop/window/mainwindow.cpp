@@ -131,7 +131,8 @@ void MainWindow::exitApp()
     window->beginQuitting();
     qDebug() << "Quit Toskal clicked";
     hide();
-    QCoreApplication::quit();
+    // Whoever asked for a diagnostics archive is told how it ended first.
+    diagnostics->endSaves([] { QCoreApplication::quit(); });
 }
 
 void MainWindow::endForLostDisplay()

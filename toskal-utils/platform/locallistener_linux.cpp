@@ -197,6 +197,9 @@ void LocalListener::finish(QLocalSocket* connection, const QByteArray& reply)
     QByteArray line = reply;
     line.replace('\n', ' ');
     connection->write(line + '\n');
+    // Out at once, not at the next turn of the event loop: a reply given as
+    // the application quits still reaches its caller.
+    connection->flush();
     connection->disconnectFromServer();
     if (connection->state() == QLocalSocket::UnconnectedState)
         connection->deleteLater();

@@ -71,6 +71,28 @@ void setProblem(QString* problem, const QString& text)
         *problem = text;
 }
 
+// Why no connection was made, in words for the person: the toolkit's own
+// ("Invalid name", "Unknown error") say nothing of what happened.
+QString connectionProblem(const QLocalSocket& socket, qint64 limitMs)
+{
+    switch (socket.error()) {
+    case QLocalSocket::ServerNotFoundError:
+        return QStringLiteral("the running Toskal does not listen for requests yet (it may still be "
+                              "starting)");
+    case QLocalSocket::ConnectionRefusedError:
+        return QStringLiteral("the running Toskal does not take requests (it may be starting or ending)");
+    case QLocalSocket::SocketAccessError:
+        return QStringLiteral("the running Toskal's socket may not be used: ") + socket.errorString();
+    case QLocalSocket::SocketTimeoutError:
+    case QLocalSocket::UnknownSocketError:
+        return QStringLiteral("the running Toskal did not take the connection within %1 s (it may be busy "
+                              "with other connections)")
+            .arg(double(limitMs) / 1000.0, 0, 'g', 3);
+    default:
+        return socket.errorString();
+    }
+}
+
 // Connects to the running instance and makes sure that a process of this
 // same user listens there before anything is sent to it.
 bool connectToInstance(QLocalSocket& socket, const QString& key, const QDeadlineTimer& deadline,
@@ -82,9 +104,10 @@ bool connectToInstance(QLocalSocket& socket, const QString& key, const QDeadline
         setProblem(problem, folderProblem);
         return false;
     }
+    const qint64 limitMs = deadline.remainingTime();
     socket.connectToServer(path);
     if (!socket.waitForConnected(int(deadline.remainingTime()))) {
-        setProblem(problem, socket.errorString());
+        setProblem(problem, connectionProblem(socket, limitMs));
         return false;
     }
     struct ucred credentials = {};
@@ -322,7 +345,8 @@ bool Session::sendRequest(const QString& key, const QByteArray& name, const QByt
         return false;
     QByteArray answer;
     if (!exchange(socket, name + ' ' + argument.toPercentEncoding(), deadline, &answer)) {
-        setProblem(problem, QStringLiteral("the running Toskal did not answer"));
+        setProblem(problem, QStringLiteral("the running Toskal did not answer within %1 s")
+                                .arg(double(timeoutMs) / 1000.0, 0, 'g', 3));
         return false;
     }
     if (reply)
@@ -338,7 +362,8 @@ bool Session::requestReopen(const QString& key, int timeoutMs, QString* problem)
         return false;
     QByteArray answer;
     if (!exchange(socket, reopenRequest, deadline, &answer)) {
-        setProblem(problem, QStringLiteral("the running Toskal did not answer"));
+        setProblem(problem, QStringLiteral("the running Toskal did not answer within %1 s")
+                                .arg(double(timeoutMs) / 1000.0, 0, 'g', 3));
         return false;
     }
     if (answer != "ok") {

@@ -1,3 +1,4 @@
+#include "diagnosticsmembers.h"
 #include "globalsettings.h"
 #include "platform/session.h"
 
@@ -97,31 +98,6 @@ private:
         return QString::fromUtf8(tar.readAllStandardOutput());
     }
 
-    static QStringList members(const QString& archive)
-    {
-        QProcess tar;
-        tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive});
-        if (!tar.waitForFinished(waitMs) || tar.exitCode() != 0)
-            return {QStringLiteral("(tar failed)")};
-        QStringList names =
-            QString::fromUtf8(tar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        names.sort();
-        return names;
-    }
-
-    static QStringList expectedMembers(const QString& folder)
-    {
-        QStringList names{QStringLiteral("config/toskal.conf"),   QStringLiteral("engine-output.txt"),
-                          QStringLiteral("login-item.desktop"),   QStringLiteral("logs/Toskal.log"),
-                          QStringLiteral("pensettings.ini"),      QStringLiteral("supervisor.txt"),
-                          QStringLiteral("system.txt"),           QStringLiteral("user.ini"),
-                          QStringLiteral("working-directory.txt")};
-        for (QString& name : names)
-            name.prepend(folder + QLatin1Char('/'));
-        names.sort();
-        return names;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -149,7 +125,8 @@ private slots:
         QCOMPARE(exitCode, 0);
         const QString archive = folder + QStringLiteral("/with-instance.tar.gz");
         QVERIFY2(said.contains("saved by the running Toskal to " + archive.toUtf8()), said.constData());
-        QCOMPARE(members(archive), expectedMembers(QStringLiteral("with-instance")));
+        QCOMPARE(DiagnosticsMembers::of(archive),
+                 DiagnosticsMembers::expected(QStringLiteral("with-instance")));
         const QString state = memberText(archive, QStringLiteral("with-instance/supervisor.txt"));
         QVERIFY2(state.startsWith(QStringLiteral("Engine: running\nRestart count: 0\n")), qPrintable(state));
         const QString setting = memberText(archive, QStringLiteral("with-instance/system.txt"));
@@ -178,6 +155,8 @@ private slots:
         QTest::newRow("folder") << tmp << QStringLiteral("exists already");
         QTest::newRow("no folder") << tmp + QStringLiteral("/none/x.tar.gz")
                                    << QStringLiteral("does not exist");
+        QTest::newRow("zero byte") << tmp + QStringLiteral("/cut.tar.gz") + QChar(0) + QStringLiteral("rest")
+                                   << QStringLiteral("control character");
     }
 
     void instanceTakesOnlyAPlainAbsolutePath()
@@ -192,6 +171,33 @@ private slots:
         QVERIFY2(reply.startsWith("error ") && reply.contains(refusal.toUtf8()), reply.constData());
         QVERIFY(!QFile::exists(linkTarget));
         QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/up.tar.gz")));
+        QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/cut.tar.gz")));
+    }
+
+    // Names up to the file system's limit (255 bytes) are saved: the new
+    // file beside the target has a short name of its own.
+    void longNamesAreSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("235 bytes") << QString(228, QLatin1Char('a')) + QStringLiteral(".tar.gz");
+        QTest::newRow("255 bytes") << QString(248, QLatin1Char('b')) + QStringLiteral(".tar.gz");
+        QTest::newRow("255 bytes of two-byte letters")
+            << QString(124, QChar(0xe4)) + QStringLiteral(".tar.gz");
+    }
+
+    void longNamesAreSaved()
+    {
+        QFETCH(QString, name);
+        const QString folder = QDir::tempPath() + QStringLiteral("/long");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString archive = folder + QLatin1Char('/') + name;
+        QByteArray reply;
+        QVERIFY(
+            platform::Session::sendRequest(instanceKey(), "diagnostics", archive.toUtf8(), &reply, waitMs));
+        QCOMPARE(reply, QByteArray("ok"));
+        QCOMPARE(DiagnosticsMembers::of(archive), DiagnosticsMembers::expected(name.chopped(7)));
+        QVERIFY(leftovers(folder).isEmpty());
     }
 
     // A file at the name is the user's: kept unless --force is given, and a
@@ -240,7 +246,7 @@ private slots:
         QCOMPARE(exitCode, 0);
         QVERIFY2(said.contains("saved by the running Toskal"), said.constData());
         QVERIFY(!QFileInfo(target).isSymLink());
-        QCOMPARE(members(target), expectedMembers(QStringLiteral("report")));
+        QCOMPARE(DiagnosticsMembers::of(target), DiagnosticsMembers::expected(QStringLiteral("report")));
         QCOMPARE(QFileInfo(target).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
     }
 
@@ -273,7 +279,7 @@ private slots:
             run({QStringLiteral("--save-diagnostics"), archive}, QDir::tempPath(), &exitCode);
         QCOMPARE(exitCode, 0);
         QVERIFY2(said.contains("Toskal is not running"), said.constData());
-        QCOMPARE(members(archive), expectedMembers(QStringLiteral("alone")));
+        QCOMPARE(DiagnosticsMembers::of(archive), DiagnosticsMembers::expected(QStringLiteral("alone")));
         QCOMPARE(memberText(archive, QStringLiteral("alone/supervisor.txt")),
                  QStringLiteral("No running Toskal: the supervisor's state is not known.\n"));
     }
