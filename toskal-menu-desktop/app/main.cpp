@@ -175,6 +175,7 @@ int main(int argc, char** argv)
     }
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
+    const DisplayLoss::DisarmedAtEnd displayLossHandledUntilHere;
     QApplication app(argc, argv);
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
@@ -282,7 +283,6 @@ int main(int argc, char** argv)
 
         DisplayLoss::arm();
         result = QApplication::exec();
-        DisplayLoss::disarm();
 
         // The controller lives as long as the process, and so does what it
         // owns (the engine keeps running after the application ends). Its
