@@ -31,6 +31,11 @@ const char configuration[] =
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
+  <!-- The desktop session bus's own limits (the daemon's built-in ones are
+       those of the system bus). -->
+  <limit name="max_replies_per_connection">50000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
 </busconfig>
 )";
 

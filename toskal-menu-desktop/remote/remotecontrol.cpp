@@ -196,9 +196,21 @@ bool RemoteControl::requireReady()
     return false;
 }
 
+bool RemoteControl::requireNoneOnItsWay(std::initializer_list<int> actions)
+{
+    for (const int action : actions) {
+        if (engine->isCommandOnItsWay(action)) {
+            refuse(notReadyError,
+                   QStringLiteral("The engine cannot take commands now: it is busy with a command."));
+            return false;
+        }
+    }
+    return true;
+}
+
 void RemoteControl::Calibrate()
 {
-    if (!requireReady())
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ManualCalibration}))
         return;
     qDebug() << "Touch calibration asked for on the session bus";
     controller->startManualCalibration();
@@ -206,7 +218,7 @@ void RemoteControl::Calibrate()
 
 void RemoteControl::Reset()
 {
-    if (!requireReady())
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ResetCalibration}))
         return;
     qDebug() << "Calibration reset asked for on the session bus";
     controller->resetCalibration();
@@ -219,7 +231,9 @@ void RemoteControl::SetInput(const QString& mode)
                QStringLiteral("The input is \"finger\" or \"stylus\", not \"%1\".").arg(mode));
         return;
     }
-    if (!requireReady())
+    // Either choice waits for the other: which of two went out last would
+    // be left to chance.
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::FingerInput, SdkHelper::StylusInput}))
         return;
     qDebug().noquote() << "Input" << mode << "asked for on the session bus";
     // What the scene's input choice does.

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <initializer_list>
+
 class MainWindow;
 class SdkHelper;
 
@@ -20,7 +22,8 @@ class SdkHelper;
 //
 // Every method answers at once or through a delayed reply: none waits for
 // the engine on the user interface thread. A command the engine cannot take
-// now is refused, never queued.
+// now, or one whose kind is still on its way to the engine, is refused,
+// never queued.
 class RemoteControl : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -78,6 +81,9 @@ private:
     // Refuses the current call with NotReady unless the engine takes
     // commands now; true when it does.
     bool requireReady();
+    // Refuses the current call with NotReady while a command of one of these
+    // kinds is on its way; true when none is.
+    bool requireNoneOnItsWay(std::initializer_list<int> actions);
     void refuse(const QString& errorName, const QString& sentence);
     QVariantMap properties() const;
 
