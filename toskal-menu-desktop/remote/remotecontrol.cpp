@@ -5,6 +5,7 @@
 #include "enginestatus.h"
 #include "mainwindow.h"
 #include "sdkhelper.h"
+#include "sessionbuslink.h"
 #include "statuslistener.h"
 #include "toskal1adaptor.h"
 
@@ -64,12 +65,24 @@ RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
     published = properties();
 }
 
-void RemoteControl::publish(QDBusConnection connection)
+void RemoteControl::publish(SessionBusLink* link)
 {
-    if (!connection.isConnected()) {
-        qDebug().noquote() << "No session bus: Toskal is not reachable as" << serviceName;
-        return;
-    }
+    connect(link, &SessionBusLink::connected, this, &RemoteControl::onBusConnected);
+    connect(link, &SessionBusLink::lost, this, &RemoteControl::onBusLost);
+    if (link->isConnected())
+        onBusConnected(link->connection());
+    link->start();
+}
+
+void RemoteControl::onBusLost()
+{
+    bus = QDBusConnection(QString());
+    qDebug().noquote() << "The session bus went away: Toskal is not reachable as" << serviceName
+                       << "until it is back";
+}
+
+void RemoteControl::onBusConnected(const QDBusConnection& connection)
+{
     bus = connection;
     if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
         qDebug().noquote() << "Could not put the object" << objectPath

@@ -13,6 +13,7 @@
 
 class MainWindow;
 class SdkHelper;
+class SessionBusLink;
 
 // The running instance on the session bus, for scripts, assistive tools and
 // the desktop: the interface com.toskal.Toskal1 (dbus/com.toskal.Toskal1.xml)
@@ -41,10 +42,12 @@ public:
     // Lives as long as the controller, its parent.
     RemoteControl(MainWindow* controller, SdkHelper* engine);
 
-    // Exports the object on bus and asks for the name, without waiting for
-    // the answer. Where there is no bus, or another program holds the name,
-    // the instance goes on without the interface and says so in the log.
-    void publish(QDBusConnection bus);
+    // Exports the object on the link's bus and asks for the name, without
+    // waiting for the answer, and again on every new connection after the
+    // bus came back. Where there is no bus, or another program holds the
+    // name, the instance goes on without the interface and says so in the
+    // log.
+    void publish(SessionBusLink* link);
 
     int status() const;
     QString statusText() const;
@@ -76,6 +79,8 @@ private slots:
     // Sends PropertiesChanged for what changed since the last call.
     void updateProperties();
     void onNameRequested();
+    void onBusConnected(const QDBusConnection& connection);
+    void onBusLost();
 
 private:
     // Refuses the current call with NotReady unless the engine takes
