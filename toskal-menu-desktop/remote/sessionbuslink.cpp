@@ -24,9 +24,11 @@ const char addressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 // anything.
 const char refusedAddress[] = "disabled:";
 
-// A failed attempt is tried again after this long; one that waits for a
-// frozen bus goes on waiting.
+// A failed attempt is tried again after this long, twice as long after each
+// further failure up to the longest; one that waits for a frozen bus goes on
+// waiting.
 constexpr int retryMs = 2000;
+constexpr int longestRetryMs = 30000;
 constexpr int watchMs = 1000;
 
 // Whether the first attempt has found out whether the bus answers. Shared
@@ -88,9 +90,9 @@ SessionBusLink* SessionBusLink::instance()
 
 SessionBusLink::SessionBusLink()
     : address(qgetenv(addressVariable))
+    , nextRetryMs(retryMs)
 {
     retry.setSingleShot(true);
-    retry.setInterval(retryMs);
     connect(&retry, &QTimer::timeout, this, &SessionBusLink::attempt);
     watch.setInterval(watchMs);
     connect(&watch, &QTimer::timeout, this, &SessionBusLink::checkConnection);
@@ -156,13 +158,14 @@ void SessionBusLink::onAttemptDone(const QDBusConnection& made, const QString& p
         if (!made.name().isEmpty())
             QDBusConnection::disconnectFromBus(made.name());
         if (!failureLogged) {
-            qDebug().noquote() << "No session bus:" << problem << "(looking for it again every"
-                               << retryMs / 1000 << "s)";
+            qDebug().noquote() << "No session bus:" << problem << "(looking for it again from time to time)";
             failureLogged = true;
         }
-        retry.start();
+        retry.start(nextRetryMs);
+        nextRetryMs = qMin(nextRetryMs * 2, longestRetryMs);
         return;
     }
+    nextRetryMs = retryMs;
     current = made;
     failureLogged = false;
     qDebug().noquote() << (everConnected ? "Connected to the session bus again"

@@ -60,6 +60,7 @@ private:
     bool everConnected = false;
     bool failureLogged = false;
     int attempts = 0;
+    int nextRetryMs;
     QDBusConnection current{QString()};
     QTimer retry;
     QTimer watch;
