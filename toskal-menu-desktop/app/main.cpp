@@ -181,8 +181,6 @@ int main(int argc, char** argv)
 
     const DisplayLoss::DisarmedAtEnd displayLossHandledUntilHere;
     QApplication app(argc, argv);
-    // Whether the session bus answers is found out while the start goes on.
-    SessionBusLink::instance()->start();
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
     platform::Session::askNeverToBeRestarted();
@@ -235,6 +233,11 @@ int main(int argc, char** argv)
         showAlreadyRunningMessage();
         return 0;
     }
+
+    // Whether the session bus answers is found out while the start goes on.
+    // Only here: a start that gives way ends at once, and must leave no
+    // thread of its own behind that still talks to the bus.
+    SessionBusLink::instance()->start();
 
     qInstallMessageHandler(myMessageOutput);
     // Never deleted: worker threads may log until the process ends.
