@@ -148,12 +148,17 @@ void MainWindow::endForLostDisplay()
     if (exitBegun.exchange(true)) {
         // The exit is under way on the user interface thread, or done and
         // the application being taken down: its idle-mode program must have
-        // been started before the process ends, but never twice.
-        QDeadlineTimer limit(exitStepsWaitMs);
+        // been started before the process ends, but never twice. Where the
+        // exit itself lost the display on its way (this is its thread), its
+        // steps are not going to be done.
+        const bool exitsThread = thread() == QThread::currentThread();
+        QDeadlineTimer limit(exitsThread ? 0 : exitStepsWaitMs);
         while (!exitStepsDone && !limit.hasExpired())
             QThread::msleep(10);
-        processorModes->finishProgramStarts();
-        return;
+        if (exitStepsDone) {
+            processorModes->finishProgramStarts();
+            return;
+        }
     }
     window->beginQuitting();
     processorModes->restoreIdleModeWithoutDisplay();
