@@ -327,7 +327,12 @@ private slots:
             most = qMax(most, threadCount(app->pid()));
             return app->count("returned from") - toolRunsBefore == taken;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(runsDone(), qPrintable(app->describe()), waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(runsDone(),
+                                  qPrintable(QStringLiteral("%1 taken, %2 tool runs\n%3")
+                                                 .arg(taken)
+                                                 .arg(app->count("returned from") - toolRunsBefore)
+                                                 .arg(app->describe())),
+                                  waitMs);
         QVERIFY2(most <= 40, qPrintable(QStringLiteral("%1 threads, %2 of 400 taken").arg(most).arg(taken)));
         qInfo("%d of 400 taken, at most %d threads; refused: %s", taken, most,
               qPrintable(QStringList(refusals.values()).join(QStringLiteral(" | "))));
