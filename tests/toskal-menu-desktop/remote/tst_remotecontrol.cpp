@@ -282,6 +282,10 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, engineSays);
         QTRY_VERIFY_WITH_TIMEOUT(client->property(QStringLiteral("Ready")).toBool(), waitMs);
+        // The runs of the commands before have ended: each started run logs
+        // the status it found, and each ended one its tool's return.
+        QTRY_COMPARE_WITH_TIMEOUT(app->count("current toskal status = "), app->count("returned from"),
+                                  waitMs);
         const int toolRunsBefore = app->count("returned from");
         QDBusConnection connection = bus->connection();
         QList<QDBusPendingCall> calls;
