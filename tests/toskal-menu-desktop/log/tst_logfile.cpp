@@ -28,6 +28,19 @@ private:
                '\n';
     }
 
+    // The kinds of line the message handler tells the file about.
+    struct LineKinds {
+        LogFile::LineKind engine;
+        LogFile::LineKind start;
+        LogFile::LineKind failure;
+        LineKinds()
+        {
+            engine.engineOutput = true;
+            start.engineStart = true;
+            failure.failure = true;
+        }
+    };
+
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -219,12 +232,10 @@ private slots:
         limits.engineLinesPerStart = 3;
         limits.engineTailLines = 4;
         LogFile log(dir.path(), limits);
-        LogFile::LineKind engine;
-        engine.engineOutput = true;
-        LogFile::LineKind start;
-        start.engineStart = true;
-        LogFile::LineKind failure;
-        failure.failure = true;
+        const LineKinds kinds;
+        const LogFile::LineKind& engine = kinds.engine;
+        const LogFile::LineKind& start = kinds.start;
+        const LogFile::LineKind& failure = kinds.failure;
 
         log.append("starting\n", start);
         for (int number = 0; number < 100; ++number)
@@ -269,12 +280,10 @@ private slots:
         QTemporaryDir dir;
         std::int64_t nowMs = 0;
         LogFile log(dir.path(), LogFile::Limits(), [&nowMs] { return nowMs; });
-        LogFile::LineKind engine;
-        engine.engineOutput = true;
-        LogFile::LineKind start;
-        start.engineStart = true;
-        LogFile::LineKind failure;
-        failure.failure = true;
+        const LineKinds kinds;
+        const LogFile::LineKind& engine = kinds.engine;
+        const LogFile::LineKind& start = kinds.start;
+        const LogFile::LineKind& failure = kinds.failure;
         const auto engineLine = [](const QString& text) {
             return QStringLiteral("04.01.2027 10:00:00: Debug: [toskal] \"%1\\n\" "
                                   "(../toskal-menu-desktop/engine/enginesupervisor.cpp:180, void "
