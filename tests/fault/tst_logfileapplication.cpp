@@ -108,6 +108,49 @@ private slots:
             QVERIFY2(printed.contains(line) || repeatCount.match(message(line)).hasMatch(), qPrintable(line));
     }
 
+    // An engine that prints far more than the file's rate and then crashes,
+    // start after start: whatever was held back, its explanation just
+    // before each end is in the file, ahead of the end.
+    void chattyEngineExplainsEachCrash()
+    {
+        const QString stateHome = QDir::homePath() + QStringLiteral("/.local/state-chatty");
+        QStringList steps;
+        for (int line = 0; line < 400; ++line)
+            steps.append(QStringLiteral("print chatter %1").arg(line));
+        steps.append(QStringLiteral("print the sensor is gone, ending"));
+        steps.append(QStringLiteral("crash"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        environment.insert(QStringLiteral("TOSKAL_SIM_SCENARIO"), steps.join(QLatin1Char(';')));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        QByteArray output;
+        connect(&app, &QProcess::readyReadStandardOutput, this,
+                [&] { output += app.readAllStandardOutput(); });
+        app.start(program, QStringList());
+        QVERIFY(app.waitForStarted(waitMs));
+        // Given up after six restarts: six ends logged, the seventh given up.
+        QTRY_VERIFY2_WITH_TIMEOUT(output.contains(": status -12 ("), output.right(2000).constData(), waitMs);
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(waitMs));
+
+        QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray inFile = file.readAll();
+        QCOMPARE(inFile.count("Toskal exited, code = "), 6);
+        QVERIFY(inFile.count("the sensor is gone, ending") >= 6);
+        int from = 0;
+        for (int end = 0; end < 6; ++end) {
+            const int explained = inFile.indexOf("the sensor is gone, ending", from);
+            const int ended = inFile.indexOf("Toskal exited, code = ", from);
+            QVERIFY2(explained >= 0 && explained < ended, qPrintable(QString::number(end)));
+            from = ended + 1;
+        }
+        // The flood itself is counted, not written.
+        QVERIFY(inFile.contains(" engine lines not written"));
+    }
+
     void unwritableLogKeepsTheApplicationRunning_data()
     {
         QTest::addColumn<QString>("kind");

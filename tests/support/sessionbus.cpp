@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,13 +25,18 @@ const char configuration[] =
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=%1</listen>
+  <listen>unix:path=%1</listen>
   <auth>EXTERNAL</auth>%2
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
+  <!-- The desktop session bus's own limits (the daemon's built-in ones are
+       those of the system bus). -->
+  <limit name="max_replies_per_connection">50000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
 </busconfig>
 )";
 
@@ -39,25 +45,31 @@ const char configuration[] =
 SessionBus::SessionBus(const QString& serviceFolder)
 {
     const QString folder = QDir::tempPath();
-    configPath =
-        folder + QStringLiteral("/session-bus-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    configPath = folder + QStringLiteral("/session-bus-%1.conf").arg(id);
+    // A fixed path, so that a restarted daemon is found at the same address.
+    socketPath = folder + QStringLiteral("/session-bus-%1").arg(id);
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly) ||
         config.write(
             QString::fromLatin1(configuration)
-                .arg(folder, serviceFolder.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral("\n  <servicedir>%1</servicedir>").arg(serviceFolder))
+                .arg(socketPath, serviceFolder.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("\n  <servicedir>%1</servicedir>").arg(serviceFolder))
                 .toUtf8()) < 0) {
         error = QStringLiteral("cannot write %1").arg(configPath);
         return;
     }
     config.close();
+    startDaemon();
+}
 
+bool SessionBus::startDaemon()
+{
     int fds[2];
     if (::pipe(fds) != 0) {
         error = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+        return false;
     }
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     daemonPid = spawnChild("dbus-daemon", {"--nofork", "--config-file=" + configPath.toLocal8Bit(),
@@ -66,18 +78,42 @@ SessionBus::SessionBus(const QString& serviceFolder)
     if (daemonPid <= 0) {
         ::close(fds[0]);
         error = QStringLiteral("dbus-daemon could not be started");
-        return;
+        return false;
     }
-    busAddress = QString::fromLocal8Bit(readLineFrom(fds[0], startTimeoutMs).trimmed());
+    const QByteArray printed = readLineFrom(fds[0], startTimeoutMs).trimmed();
     ::close(fds[0]);
-    if (busAddress.isEmpty()) {
+    if (printed.isEmpty()) {
         endChild(daemonPid);
         error = QStringLiteral("dbus-daemon reported no address");
-        return;
+        return false;
     }
-    connectionName = QStringLiteral("test-session-bus-") + QString::number(daemonPid);
-    if (!QDBusConnection::connectToBus(busAddress, connectionName).isConnected())
+    // Without the daemon's id, which a restarted daemon does not share.
+    busAddress = QStringLiteral("unix:path=") + socketPath;
+    connectionName = QStringLiteral("test-session-bus-%1-%2").arg(::getpid()).arg(++daemonStarts);
+    if (!QDBusConnection::connectToBus(busAddress, connectionName).isConnected()) {
         error = QStringLiteral("cannot connect to %1").arg(busAddress);
+        return false;
+    }
+    return true;
+}
+
+bool SessionBus::freeze()
+{
+    return daemonPid > 0 && ::kill(daemonPid, SIGSTOP) == 0;
+}
+
+bool SessionBus::thaw()
+{
+    return daemonPid > 0 && ::kill(daemonPid, SIGCONT) == 0;
+}
+
+bool SessionBus::restart()
+{
+    QDBusConnection::disconnectFromBus(connectionName);
+    // A frozen daemon ends only once it may run again.
+    thaw();
+    endChild(daemonPid);
+    return startDaemon();
 }
 
 SessionBus::~SessionBus()

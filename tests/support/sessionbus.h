@@ -33,11 +33,24 @@ public:
     // Whether some program owns name on the bus now.
     bool hasOwner(const QString& name) const;
 
+    // Freezes the daemon (SIGSTOP): connections are accepted by the system
+    // and never answered, as a bus that hangs does. thaw() lets it go on.
+    bool freeze();
+    bool thaw();
+    // Ends the daemon and starts a new one at the same address, as a
+    // session whose bus was restarted; connection() then leads to the new
+    // one (copies made before lead nowhere).
+    bool restart();
+
 private:
+    bool startDaemon();
+
     pid_t daemonPid = -1;
     QString busAddress;
     QString connectionName;
     QString configPath;
+    QString socketPath;
+    int daemonStarts = 0;
     QString error;
 };
 

@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -401,6 +402,12 @@ QString XvfbSession::windowState(const QString& name) const
             return QString::fromLatin1(state.mid(at + 14).split('\n').first().trimmed());
     }
     return QString();
+}
+
+void XvfbSession::signalServer(int signal) const
+{
+    if (xvfbPid > 0)
+        ::kill(xvfbPid, signal);
 }
 
 void XvfbSession::stop()

@@ -74,6 +74,9 @@ public:
     QString windowState(const QString& name) const;
 
     void stop();
+    // Sends signal to the X server alone, without waiting for it to end (as
+    // a logout signals the server and the programs together); stop() reaps it.
+    void signalServer(int signal) const;
 
     struct Window {
         quint32 id = 0;

@@ -15,10 +15,10 @@
 #include "remotecontrol.h"
 #include "runguard.h"
 #include "sdkhelper.h"
+#include "sessionbuslink.h"
 #include "translations.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +70,10 @@ constexpr int diagnosticsRequestLimitMs = 60000;
 // file at the name.
 const QByteArray diagnosticsRequest = QByteArrayLiteral("diagnostics");
 const QByteArray diagnosticsReplaceRequest = QByteArrayLiteral("diagnostics-replace");
+
+// How long the start waits, at most, for a session bus that does not answer
+// before the toolkit's own use of the bus is turned off for the run.
+constexpr int sessionBusSettleMs = 1000;
 
 // How long a second start waits for the running instance to take its reopen.
 constexpr int reopenAnswerLimitMs = 2000;
@@ -175,6 +179,7 @@ int main(int argc, char** argv)
     }
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
+    const DisplayLoss::DisarmedAtEnd displayLossHandledUntilHere;
     QApplication app(argc, argv);
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
@@ -229,6 +234,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Whether the session bus answers is found out while the start goes on.
+    // Only here: a start that gives way ends at once, and must leave no
+    // thread of its own behind that still talks to the bus.
+    SessionBusLink::instance()->start();
+
     qInstallMessageHandler(myMessageOutput);
     // Never deleted: worker threads may log until the process ends.
     auto* logFile = new LogFile(LogFile::defaultFolder());
@@ -246,6 +256,10 @@ int main(int argc, char** argv)
 
         FileHelper::cleanWorkingDirectory();
         DiagnosticsArchive::removeUnfinished();
+
+        // The window's accessibility, the tray icon and the menus are the
+        // toolkit's first users of the bus, and would wait on a frozen one.
+        SessionBusLink::instance()->settleToolkit(sessionBusSettleMs);
 
         // Never deleted: it lives as long as the process.
         mainWindow =
@@ -274,7 +288,7 @@ int main(int argc, char** argv)
         // Scripts and the desktop reach this instance, and only this one, on
         // the session bus.
         (new RemoteControl(mainWindow.load(), SdkHelper::instance(nullptr)))
-            ->publish(QDBusConnection::sessionBus());
+            ->publish(SessionBusLink::instance());
 
         qDebug() << "Run Toskal";
 
@@ -286,7 +300,6 @@ int main(int argc, char** argv)
 
         DisplayLoss::arm();
         result = QApplication::exec();
-        DisplayLoss::disarm();
 
         // The controller lives as long as the process, and so does what it
         // owns (the engine keeps running after the application ends). Its

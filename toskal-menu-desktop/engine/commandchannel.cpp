@@ -47,9 +47,26 @@ bool CommandChannel::runCommandTool(const QStringList& arguments)
     return finished;
 }
 
-void CommandChannel::trigger(int action)
+unsigned CommandChannel::kindBit(int action)
 {
+    constexpr int withoutArgument = 31;
+    return 1u << (SdkHelper::argumentFor(action).isEmpty() ? withoutArgument : action);
+}
+
+bool CommandChannel::isOnItsWay(int action) const
+{
+    return (onItsWay & kindBit(action)) != 0;
+}
+
+bool CommandChannel::trigger(int action)
+{
+    const unsigned bit = kindBit(action);
+    if (onItsWay.fetch_or(bit) & bit) {
+        qDebug() << "Already on its way, not sent again: action" << action;
+        return false;
+    }
     commandRuns.start(this, [this, action]() { processTrigger(action); });
+    return true;
 }
 
 void CommandChannel::resetLastAction()
@@ -72,9 +89,35 @@ void CommandChannel::sendAgainAfterEngineEnd()
     }
 }
 
+namespace
+{
+
+// Clears a command's kind when its run is left, however it is left.
+class OnItsWayScope
+{
+public:
+    OnItsWayScope(std::atomic<unsigned>& onItsWay, unsigned bit)
+        : onItsWay(onItsWay)
+        , bit(bit)
+    {
+    }
+    ~OnItsWayScope() { onItsWay &= ~bit; }
+    OnItsWayScope(const OnItsWayScope&) = delete;
+    OnItsWayScope& operator=(const OnItsWayScope&) = delete;
+
+private:
+    std::atomic<unsigned>& onItsWay;
+    const unsigned bit;
+};
+
+} // namespace
+
 void CommandChannel::processTrigger(int action)
 {
     PollingLoopScope scope(commandRuns);
+    // Declared after the loop's scope, so cleared before the run counts as
+    // returned.
+    const OnItsWayScope kind(onItsWay, kindBit(action));
     StatusListener* listener = StatusListener::instance();
     qDebug() << "Action: " << action << " last: " << lastAction
              << " current toskal status = " << listener->currentStatus();

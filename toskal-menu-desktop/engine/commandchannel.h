@@ -13,6 +13,10 @@
 // per command, each on a worker thread of its own. A command waits until the
 // engine can take commands; it is remembered from the moment its tool starts
 // until a run succeeds, so that it can be sent again after an engine end.
+//
+// At most one command of each kind is on its way (waiting or running) at a
+// time: one given while another of its kind is on its way is not sent again,
+// so threads and tool runs stay bounded however many requests arrive.
 class CommandChannel : public QObject
 {
     Q_OBJECT
@@ -34,7 +38,11 @@ public:
     void setSentHandler(std::function<void()> handler) { sentHandler = std::move(handler); }
 
     // Sends a command code on a worker thread of its own; returns at once.
-    void trigger(int action);
+    // False, and nothing sent, while a command of the same kind is on its
+    // way.
+    bool trigger(int action);
+    // Whether a command of this code's kind waits or runs now.
+    bool isOnItsWay(int action) const;
     // Forgets the remembered command.
     void resetLastAction();
     // After an engine end: the remembered command goes out again, three times
@@ -48,10 +56,16 @@ private slots:
     void processTrigger(int action);
 
 private:
+    // Each code with a tool argument is a kind of its own; the codes
+    // without one share one kind.
+    static unsigned kindBit(int action);
+
     CommandTool tool;
     std::function<void()> sentHandler;
     std::atomic<int> lastAction{-1};
     std::atomic<int> lastActionRetries{0};
+    // One bit per kind on its way.
+    std::atomic<unsigned> onItsWay{0};
     // The command runs on their worker threads: the destructor wakes those
     // waiting for the engine, tells them to give up, and waits for all.
     PollingLoopControl commandRuns;

@@ -73,6 +73,11 @@ void SdkHelper::resetLastAction()
     commands->resetLastAction();
 }
 
+bool SdkHelper::isCommandOnItsWay(int action) const
+{
+    return commands->isOnItsWay(action);
+}
+
 QStringList SdkHelper::engineOutputLines(QIODevice* output)
 {
     return EngineSupervisor::engineOutputLines(output);

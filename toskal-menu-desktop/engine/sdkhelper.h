@@ -42,6 +42,9 @@ public:
     static QString argumentFor(int action);
 
     void resetLastAction();
+    // Whether a command of this code's kind waits or runs now: another one
+    // given meanwhile is not sent (see CommandChannel).
+    bool isCommandOnItsWay(int action) const;
 
     // Everything the engine has printed so far, as it is logged: one piece
     // per line (its line end kept), and a line not finished yet as a piece

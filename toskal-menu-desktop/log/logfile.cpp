@@ -49,8 +49,14 @@ LogFile::LogFile(QString folder)
 }
 
 LogFile::LogFile(QString folder, Limits limits)
+    : LogFile(std::move(folder), limits, monotonicMs)
+{
+}
+
+LogFile::LogFile(QString folder, Limits limits, Clock clock)
     : logFolder(std::move(folder))
     , limits(limits)
+    , clock(std::move(clock))
 {
     writer = std::thread([this] { run(); });
 }
@@ -99,7 +105,11 @@ void LogFile::append(const QByteArray& line, const LineKind& kind)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const std::int64_t now = monotonicMs();
+        const std::int64_t now = clock();
+        if (kind.engineStart) {
+            startLinesLeft = limits.engineLinesPerStart;
+            startBytesLeft = limits.engineBytesPerStart;
+        }
         if (!kind.repeatKey.isEmpty() && kind.repeatKey == lastRepeatKey) {
             ++repeats;
             if (now - repeatSinceMs >= limits.repeatReportIntervalMs) {
@@ -120,24 +130,57 @@ void LogFile::append(const QByteArray& line, const LineKind& kind)
                         enqueue(
                             ownLine(QStringLiteral("%1 engine lines not written").arg(engineLinesHeldBack)));
                     engineLinesHeldBack = 0;
+                    heldBackTail.clear();
+                    heldBackTailBytes = 0;
                     engineWindowStartMs = now;
                     engineLinesInWindow = 0;
                     engineBytesInWindow = 0;
                 }
-                written = engineLinesInWindow < limits.engineLinesPerWindow &&
-                          engineBytesInWindow + line.size() <= limits.engineBytesPerWindow;
-                if (written) {
-                    ++engineLinesInWindow;
-                    engineBytesInWindow += line.size();
+                if (startLinesLeft > 0 && line.size() <= startBytesLeft) {
+                    --startLinesLeft;
+                    startBytesLeft -= line.size();
                 } else {
-                    ++engineLinesHeldBack;
+                    written = engineLinesInWindow < limits.engineLinesPerWindow &&
+                              engineBytesInWindow + line.size() <= limits.engineBytesPerWindow;
+                    if (written) {
+                        ++engineLinesInWindow;
+                        engineBytesInWindow += line.size();
+                    } else {
+                        ++engineLinesHeldBack;
+                        heldBackTail.push_back(line);
+                        heldBackTailBytes += line.size();
+                        while (!heldBackTail.empty() &&
+                               (static_cast<int>(heldBackTail.size()) > limits.engineTailLines ||
+                                heldBackTailBytes > limits.engineTailBytes)) {
+                            heldBackTailBytes -= heldBackTail.front().size();
+                            heldBackTail.pop_front();
+                        }
+                    }
                 }
             }
+            if (kind.failure)
+                enqueueHeldBackTail();
             if (written)
                 enqueue(line);
         }
     }
     wakeWriter.notify_one();
+}
+
+void LogFile::enqueueHeldBackTail()
+{
+    if (heldBackTail.empty())
+        return;
+    const std::uint64_t before = engineLinesHeldBack - heldBackTail.size();
+    if (before > 0)
+        enqueue(ownLine(QStringLiteral("%1 engine lines not written").arg(before)));
+    enqueue(ownLine(QStringLiteral("The engine's last %1 lines, held back until this failure:")
+                        .arg(heldBackTail.size())));
+    for (const QByteArray& held : heldBackTail)
+        enqueue(held);
+    heldBackTail.clear();
+    heldBackTailBytes = 0;
+    engineLinesHeldBack = 0;
 }
 
 void LogFile::enqueue(const QByteArray& line)
@@ -160,6 +203,8 @@ void LogFile::enqueueSummaries()
     if (engineLinesHeldBack > 0)
         enqueue(ownLine(QStringLiteral("%1 engine lines not written").arg(engineLinesHeldBack)));
     engineLinesHeldBack = 0;
+    heldBackTail.clear();
+    heldBackTailBytes = 0;
 }
 
 bool LogFile::flush(int timeoutMs)

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -30,7 +31,12 @@
 // message back to back is written once and then "(repeated N times)" when
 // another comes (or every ten minutes while it goes on), and the engine's
 // output is written up to a rate, above which "N engine lines not written"
-// stands for the rest. Standard output and the log window get every line.
+// stands for the rest. The rate is low enough that a day of an engine's
+// flood fits in the kept files beside what came before it. Whatever the
+// rate, the first lines after each engine start are written, and so are
+// the engine's last lines held back before a failure (an engine end), just
+// ahead of it: they are what explains it. Standard output and the log
+// window get every line.
 class LogFile
 {
 public:
@@ -47,11 +53,21 @@ public:
         int repeatReportIntervalMs = 10 * 60 * 1000;
         // Engine lines written per window, and their bytes; the rest are
         // counted. Lines without an end come as pieces of up to 64 KiB, so
-        // the bytes are bounded too.
-        int engineLinesPerWindow = 300;
-        std::int64_t engineBytesPerWindow = 256 * 1024;
-        int engineWindowMs = 10000;
+        // the bytes are bounded too. A day of windows (1440) stays below the
+        // kept files' size less one file.
+        int engineLinesPerWindow = 20;
+        std::int64_t engineBytesPerWindow = 3 * 1024;
+        int engineWindowMs = 60000;
+        // Written after each engine start whatever the rate.
+        int engineLinesPerStart = 200;
+        std::int64_t engineBytesPerStart = 64 * 1024;
+        // The last engine lines held back, written before a failure.
+        int engineTailLines = 30;
+        std::int64_t engineTailBytes = 16 * 1024;
     };
+
+    // Milliseconds of a steady clock; the suites pass one of their own.
+    using Clock = std::function<std::int64_t()>;
 
     // What the file is told about a line besides its text.
     struct LineKind {
@@ -60,12 +76,18 @@ public:
         QByteArray repeatKey;
         // A line of the engine's output.
         bool engineOutput = false;
+        // The line that tells that the engine is being started.
+        bool engineStart = false;
+        // A failure: the engine ended or could not be started, or a
+        // critical message.
+        bool failure = false;
     };
 
     static constexpr const char* baseName = "Toskal.log";
 
     explicit LogFile(QString folder);
     LogFile(QString folder, Limits limits);
+    LogFile(QString folder, Limits limits, Clock clock);
     // Writes what is still waiting, then stops the writer.
     ~LogFile();
 
@@ -102,6 +124,9 @@ private:
     // Under the lock: the counts of repeats and held-back engine lines
     // waiting to be told go to the writer.
     void enqueueSummaries();
+    // Under the lock: the engine's held-back last lines go to the writer,
+    // after the count of those held back before them.
+    void enqueueHeldBackTail();
     void writeBatch(std::deque<QByteArray>& batch);
     // Writes one line whole, or takes back what of it was written.
     bool writeLine(const QByteArray& line);
@@ -114,6 +139,7 @@ private:
 
     const QString logFolder;
     const Limits limits;
+    const Clock clock;
 
     std::mutex mutex;
     std::condition_variable wakeWriter;
@@ -132,6 +158,12 @@ private:
     int engineLinesInWindow = 0;
     std::int64_t engineBytesInWindow = 0;
     std::uint64_t engineLinesHeldBack = 0;
+    // What the current engine start may still write whatever the rate.
+    int startLinesLeft = 0;
+    std::int64_t startBytesLeft = 0;
+    // The last of the lines held back in this window.
+    std::deque<QByteArray> heldBackTail;
+    std::int64_t heldBackTailBytes = 0;
 
     // Used by the writer thread only.
     int fd = -1;

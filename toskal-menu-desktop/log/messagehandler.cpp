@@ -85,6 +85,12 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QS
                          QByteArray::number(context.line) + '\0' + QByteArray(context.function) + '\0' +
                          msg.toUtf8();
         kind.engineOutput = msg.startsWith(QLatin1String("[toskal] "));
+        // The supervisor's lines: the engine is being started, or it ended
+        // or could not be started.
+        kind.engineStart = msg.startsWith(QLatin1String("starting \""));
+        kind.failure = type == QtCriticalMsg || type == QtFatalMsg ||
+                       msg.startsWith(QLatin1String("Toskal exited")) ||
+                       msg.startsWith(QLatin1String("Engine could not be started"));
         file->append(bytes, kind);
     }
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);

@@ -5,6 +5,7 @@
 #include "enginestatus.h"
 #include "mainwindow.h"
 #include "sdkhelper.h"
+#include "sessionbuslink.h"
 #include "statuslistener.h"
 #include "toskal1adaptor.h"
 
@@ -65,12 +66,24 @@ RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
     published = properties();
 }
 
-void RemoteControl::publish(QDBusConnection connection)
+void RemoteControl::publish(SessionBusLink* link)
 {
-    if (!connection.isConnected()) {
-        qDebug().noquote() << "No session bus: Toskal is not reachable as" << serviceName;
-        return;
-    }
+    connect(link, &SessionBusLink::connected, this, &RemoteControl::onBusConnected);
+    connect(link, &SessionBusLink::lost, this, &RemoteControl::onBusLost);
+    if (link->isConnected())
+        onBusConnected(link->connection());
+    link->start();
+}
+
+void RemoteControl::onBusLost()
+{
+    bus = QDBusConnection(QString());
+    qDebug().noquote() << "The session bus went away: Toskal is not reachable as" << serviceName
+                       << "until it is back";
+}
+
+void RemoteControl::onBusConnected(const QDBusConnection& connection)
+{
     bus = connection;
     if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
         qDebug().noquote() << "Could not put the object" << objectPath
@@ -197,9 +210,21 @@ bool RemoteControl::requireReady()
     return false;
 }
 
+bool RemoteControl::requireNoneOnItsWay(std::initializer_list<int> actions)
+{
+    for (const int action : actions) {
+        if (engine->isCommandOnItsWay(action)) {
+            refuse(notReadyError,
+                   QStringLiteral("The engine cannot take commands now: it is busy with a command."));
+            return false;
+        }
+    }
+    return true;
+}
+
 void RemoteControl::Calibrate()
 {
-    if (!requireReady())
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ManualCalibration}))
         return;
     qDebug() << "Touch calibration asked for on the session bus";
     controller->startManualCalibration();
@@ -207,7 +232,7 @@ void RemoteControl::Calibrate()
 
 void RemoteControl::Reset()
 {
-    if (!requireReady())
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ResetCalibration}))
         return;
     qDebug() << "Calibration reset asked for on the session bus";
     controller->resetCalibration();
@@ -220,7 +245,9 @@ void RemoteControl::SetInput(const QString& mode)
                QStringLiteral("The input is \"finger\" or \"stylus\", not \"%1\".").arg(mode));
         return;
     }
-    if (!requireReady())
+    // Either choice waits for the other: which of two went out last would
+    // be left to chance.
+    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::FingerInput, SdkHelper::StylusInput}))
         return;
     qDebug().noquote() << "Input" << mode << "asked for on the session bus";
     // What the scene's input choice does.

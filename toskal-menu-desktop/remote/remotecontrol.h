@@ -9,8 +9,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <initializer_list>
+
 class MainWindow;
 class SdkHelper;
+class SessionBusLink;
 
 // The running instance on the session bus, for scripts, assistive tools and
 // the desktop: the interface com.toskal.Toskal1 (dbus/com.toskal.Toskal1.xml)
@@ -20,7 +23,8 @@ class SdkHelper;
 //
 // Every method answers at once or through a delayed reply: none waits for
 // the engine on the user interface thread. A command the engine cannot take
-// now is refused, never queued.
+// now, or one whose kind is still on its way to the engine, is refused,
+// never queued.
 class RemoteControl : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -38,10 +42,12 @@ public:
     // Lives as long as the controller, its parent.
     RemoteControl(MainWindow* controller, SdkHelper* engine);
 
-    // Exports the object on bus and asks for the name, without waiting for
-    // the answer. Where there is no bus, or another program holds the name,
-    // the instance goes on without the interface and says so in the log.
-    void publish(QDBusConnection bus);
+    // Exports the object on the link's bus and asks for the name, without
+    // waiting for the answer, and again on every new connection after the
+    // bus came back. Where there is no bus, or another program holds the
+    // name, the instance goes on without the interface and says so in the
+    // log.
+    void publish(SessionBusLink* link);
 
     int status() const;
     QString statusText() const;
@@ -73,11 +79,16 @@ private slots:
     // Sends PropertiesChanged for what changed since the last call.
     void updateProperties();
     void onNameRequested();
+    void onBusConnected(const QDBusConnection& connection);
+    void onBusLost();
 
 private:
     // Refuses the current call with NotReady unless the engine takes
     // commands now; true when it does.
     bool requireReady();
+    // Refuses the current call with NotReady while a command of one of these
+    // kinds is on its way; true when none is.
+    bool requireNoneOnItsWay(std::initializer_list<int> actions);
     void refuse(const QString& errorName, const QString& sentence);
     QVariantMap properties() const;
 

@@ -1,5 +1,7 @@
 #include "linuxtrayiconmanager.h"
 
+#include "sessionbuslink.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,12 +24,21 @@ constexpr int displayTimeMs = 5000;
 LinuxTrayIconManager::LinuxTrayIconManager()
     : QObject(nullptr)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    SessionBusLink* link = SessionBusLink::instance();
+    connect(link, &SessionBusLink::connected, this, &LinuxTrayIconManager::useBus);
+    connect(link, &SessionBusLink::lost, this, &LinuxTrayIconManager::forgetBus);
+    if (link->isConnected())
+        useBus(link->connection());
+    link->start();
+}
+
+void LinuxTrayIconManager::useBus(const QDBusConnection& connection)
+{
+    forgetBus();
+    bus = connection;
     listening = bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                             SLOT(onActionInvoked(uint, QString)));
-    auto* watcher = new QDBusServiceWatcher(
+    watcher = new QDBusServiceWatcher(
         service, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
         this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
@@ -41,10 +52,20 @@ LinuxTrayIconManager::LinuxTrayIconManager()
     askTheBus();
 }
 
+void LinuxTrayIconManager::forgetBus()
+{
+    delete watcher;
+    watcher = nullptr;
+    bus = QDBusConnection(QString());
+    listening = false;
+    serviceRunning = serviceActivatable = ownerKnown = activatableKnown = false;
+    // Notifications of a bus that is gone are never clicked.
+    shown.clear();
+}
+
 void LinuxTrayIconManager::askTheBus()
 {
     // Asynchronous calls only: a stalled bus must never hold the window.
-    QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busService = QStringLiteral("org.freedesktop.DBus");
     const QString busPath = QStringLiteral("/org/freedesktop/DBus");
     QDBusMessage hasOwner =
@@ -82,7 +103,6 @@ void LinuxTrayIconManager::quitWindow()
 
 void LinuxTrayIconManager::createNotification(char* title, char* text)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));

@@ -1,14 +1,19 @@
 #ifndef LINUXTRAYICONMANAGER_H
 #define LINUXTRAYICONMANAGER_H
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+class QDBusServiceWatcher;
+
 // Notifications through the desktop's notification service
 // (org.freedesktop.Notifications on the session bus), which every desktop
 // offers whether or not it has a tray. A click on a notification is reported
-// as a click on the tray icon would be: the window comes up.
+// as a click on the tray icon would be: the window comes up. The bus is the
+// application's own link to it (SessionBusLink), followed when it comes
+// back after going away.
 class LinuxTrayIconManager : public QObject
 {
     Q_OBJECT
@@ -37,8 +42,12 @@ private slots:
     void onActionInvoked(uint id, const QString& action);
 
 private:
+    void useBus(const QDBusConnection& connection);
+    void forgetBus();
     void askTheBus();
 
+    QDBusConnection bus{QString()};
+    QDBusServiceWatcher* watcher = nullptr;
     QSet<uint> shown;
     bool listening = false;
     bool serviceRunning = false;

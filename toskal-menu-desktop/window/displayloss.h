@@ -16,10 +16,23 @@
 namespace DisplayLoss
 {
 
-// From the start of the event loop on.
+// From the start of the event loop on, and through the application's
+// teardown after it: the display may go while the quit takes down the
+// windows.
 void arm();
-// Once the event loop has returned: exit() is the normal end again.
+// Once the application object is gone: exit() is the normal end again.
 void disarm();
+
+// Disarms when it goes out of scope; made before the application object, so
+// that it ends after it.
+class DisarmedAtEnd
+{
+public:
+    DisarmedAtEnd() = default;
+    DisarmedAtEnd(const DisarmedAtEnd&) = delete;
+    DisarmedAtEnd& operator=(const DisarmedAtEnd&) = delete;
+    ~DisarmedAtEnd() { disarm(); }
+};
 
 } // namespace DisplayLoss
 

@@ -12,11 +12,13 @@
 #include "statuslistener.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QThread>
 #include <QUrl>
 
 #include <cstdio>
@@ -30,6 +32,10 @@ namespace
 // The processor-mode programs asked for during construction start after the
 // window's first frame, or after this long if it shows no frame before.
 constexpr int programStartLimitMs = 2000;
+
+// How long a lost display's end waits for the exit's steps under way on the
+// user interface thread.
+constexpr int exitStepsWaitMs = 3000;
 
 } // namespace
 
@@ -123,6 +129,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::exitApp()
 {
+    if (exitBegun.exchange(true)) {
+        QCoreApplication::quit();
+        return;
+    }
     // From here on an engine end is no failure to answer.
     sdkHelper->beginQuitting();
     tray->hideIcon();
@@ -130,6 +140,7 @@ void MainWindow::exitApp()
     processorModes->finishProgramStarts();
     window->beginQuitting();
     qDebug() << "Quit Toskal clicked";
+    exitStepsDone = true;
     hide();
     // Whoever asked for a diagnostics archive is told how it ended first.
     diagnostics->endSaves([] { QCoreApplication::quit(); });
@@ -139,9 +150,25 @@ void MainWindow::endForLostDisplay()
 {
     // Any thread, with the display gone: nothing here may touch a window.
     qDebug() << "The connection to the display is lost";
+    if (exitBegun.exchange(true)) {
+        // The exit is under way on the user interface thread, or done and
+        // the application being taken down: its idle-mode program must have
+        // been started before the process ends, but never twice. Where the
+        // exit itself lost the display on its way (this is its thread), its
+        // steps are not going to be done.
+        const bool exitsThread = thread() == QThread::currentThread();
+        QDeadlineTimer limit(exitsThread ? 0 : exitStepsWaitMs);
+        while (!exitStepsDone && !limit.hasExpired())
+            QThread::msleep(10);
+        if (exitStepsDone) {
+            processorModes->finishProgramStarts();
+            return;
+        }
+    }
     window->beginQuitting();
     processorModes->restoreIdleModeWithoutDisplay();
     qDebug() << "Quit Toskal clicked";
+    exitStepsDone = true;
 }
 
 void MainWindow::onStatusChanged(int id)

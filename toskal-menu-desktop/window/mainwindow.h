@@ -52,7 +52,8 @@ public:
     void appendText(QString text);
 
     // The orderly exit's steps that need no display, for a process that
-    // ends because its display is gone; may run on any thread.
+    // ends because its display is gone; may run on any thread. Where the
+    // exit has begun already, only waits for its steps to be done.
     void endForLostDisplay();
 
     void setCpuState() { processorModes->setCpuState(); }
@@ -130,6 +131,10 @@ private:
     // What a hidden start tells of the engine's failures.
     FailureNotice failureNotice;
     bool toldEngineNotStarted = false;
+    // The exit's steps are taken once, by exitApp or by the display's loss,
+    // whichever comes first; the two may run on different threads.
+    std::atomic<bool> exitBegun{false};
+    std::atomic<bool> exitStepsDone{false};
 };
 
 // The one controller of the process, set by start-up once it exists; read by

@@ -30,6 +30,8 @@ private slots:
     void sessionEndRunsTheOrderlyExit();
     void displayLossEndsInOrderEveryTime_data();
     void displayLossEndsInOrderEveryTime();
+    void displayLostWhileQuitting_data();
+    void displayLostWhileQuitting();
 
 private:
     ModeProgramStandIns standIns;
@@ -125,6 +127,53 @@ void TestSessionEnd::displayLossEndsInOrderEveryTime()
     // The saved mode applied at the start, the idle state given back on the
     // way out.
     QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, waitMs);
+}
+
+void TestSessionEnd::displayLostWhileQuitting_data()
+{
+    // A logout signals the X server and the programs together, and Ctrl+C
+    // reaches a process group that holds the server: the display may go at
+    // any moment of the quit, before it, during its steps or while the
+    // application's objects are torn down.
+    QTest::addColumn<bool>("waitForQuit");
+    QTest::newRow("display and SIGTERM together") << false;
+    QTest::newRow("display lost once the quit has begun") << true;
+}
+
+void TestSessionEnd::displayLostWhileQuitting()
+{
+    QFETCH(bool, waitForQuit);
+    // The race goes either way; a few runs meet both sides of it.
+    for (int run = 0; run < 5; ++run) {
+        standIns.clear();
+        XvfbSession display(XvfbSession::WithTray);
+        QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
+        // Drawn with OpenGL, as on the desktops: the scene's render thread
+        // talks to the display through the X library too.
+        QProcessEnvironment environment = display.environment();
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        ApplicationRun app(environment);
+        QVERIFY(app.started());
+        QVERIFY2(app.waitForOutput("status -6 ("), qPrintable(app.describe()));
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 1, waitMs);
+
+        ::kill(pid_t(app.pid()), SIGTERM);
+        if (waitForQuit)
+            QVERIFY2(app.waitForOutput("Quit Toskal clicked"), qPrintable(app.describe()));
+        display.signalServer(SIGTERM);
+
+        const auto seen = [&] { return QStringLiteral("run %1: %2").arg(run).arg(app.describe()); };
+        QVERIFY2(app.waitForEnd(30000), qPrintable(seen()));
+        // Either the quit ended first (0) or the display's loss did (1),
+        // each through its own orderly end.
+        QVERIFY2(app.endedNormallyWith(0) || app.endedNormallyWith(1), qPrintable(seen()));
+        QVERIFY2(!app.output().contains("Timers cannot be stopped"), qPrintable(seen()));
+        QVERIFY2(app.count("Quit Toskal clicked") == 1, qPrintable(seen()));
+        if (app.endedNormallyWith(1))
+            QVERIFY2(app.output().contains("The connection to the display is lost"), qPrintable(seen()));
+        // The idle state is given back once, whichever end won.
+        QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, waitMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSessionEnd)

@@ -242,6 +242,33 @@ private slots:
         QCOMPARE(toolRuns(), (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")}));
     }
 
+    // A flood of requests while the engine cannot take commands: one of each
+    // kind waits, the rest are not sent; once the first has gone out, the
+    // kind is free again. Codes without an argument share one kind.
+    void oneCommandOfEachKindOnItsWay()
+    {
+        setStatus(-1);
+        for (int round = 0; round < 200; ++round) {
+            QCOMPARE(channel->trigger(SdkHelper::ResetCalibration), round == 0);
+            QCOMPARE(channel->trigger(SdkHelper::FingerInput), round == 0);
+            QCOMPARE(channel->trigger(round % 2 ? 3 : 13), round == 0);
+        }
+        QCOMPARE(channel->runningCommands(), 3);
+        QVERIFY(channel->isOnItsWay(SdkHelper::ResetCalibration));
+        QVERIFY(channel->isOnItsWay(18));
+        QVERIFY(!channel->isOnItsWay(SdkHelper::StylusInput));
+        QCOMPARE(log->count(QStringLiteral("Already on its way, not sent again")), 3 * 199);
+
+        setStatus(-6);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
+        QStringList sorted = toolRuns();
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QStringLiteral("0"), QStringLiteral("f")}));
+        QVERIFY(!channel->isOnItsWay(SdkHelper::ResetCalibration));
+        QVERIFY(channel->trigger(SdkHelper::ResetCalibration));
+        QTRY_COMPARE_WITH_TIMEOUT(toolRuns().size(), 3, 30000);
+    }
+
     // A channel that goes away stops its waiting commands; none goes out.
     void waitingCommandsEndWithTheChannel()
     {

@@ -301,8 +301,9 @@ private slots:
 
     // The engine keeps ending while not connected, with a command still
     // pending (its -1 notification got ahead of it): the command is sent
-    // again three times, then dropped. Once the engine is ready, the sent
-    // commands, which waited all along, go out.
+    // again three times, then dropped. The first resend waits all along; the
+    // two after it find it on its way and are not sent a second time. Once
+    // the engine is ready, it goes out once.
     void resendWhileNotConnected()
     {
         writeScenario("status -1");
@@ -328,9 +329,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(0), 30000);
         QCOMPARE(statuses.first(), -1);
         QVERIFY(!statuses.contains(-10));
+        QCOMPARE(logCapture->count(QStringLiteral("Already on its way, not sent again: action 1")), 2);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command:  (\"m\")")),
-                                  3, 30000);
-        QCOMPARE(toolRuns(), (QStringList{QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("m")}));
+                                  1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
+        QCOMPARE(toolRuns(), QStringList{QStringLiteral("m")});
         QVERIFY(logCapture->indexOf(QStringLiteral("returned from")) >
                 logCapture->indexOf(QStringLiteral("statuslistener \"0\"")));
     }

@@ -28,6 +28,19 @@ private:
                '\n';
     }
 
+    // The kinds of line the message handler tells the file about.
+    struct LineKinds {
+        LogFile::LineKind engine;
+        LogFile::LineKind start;
+        LogFile::LineKind failure;
+        LineKinds()
+        {
+            engine.engineOutput = true;
+            start.engineStart = true;
+            failure.failure = true;
+        }
+    };
+
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -205,6 +218,102 @@ private slots:
         QVERIFY2(written.startsWith(expected + "not the engine\n"), written.constData());
         QVERIFY2(written.endsWith(": 995 engine lines not written\n"), written.constData());
         QCOMPARE(written.count('\n'), 7);
+    }
+
+    // Whatever the rate, each engine start writes its first lines, and a
+    // failure brings the engine's last held-back lines into the file just
+    // ahead of it: what the engine said before it crashed.
+    void startAndFailureLinesOutliveTheBudget()
+    {
+        QTemporaryDir dir;
+        LogFile::Limits limits;
+        limits.engineLinesPerWindow = 5;
+        limits.engineWindowMs = 600000;
+        limits.engineLinesPerStart = 3;
+        limits.engineTailLines = 4;
+        LogFile log(dir.path(), limits);
+        const LineKinds kinds;
+        const LogFile::LineKind& engine = kinds.engine;
+        const LogFile::LineKind& start = kinds.start;
+        const LogFile::LineKind& failure = kinds.failure;
+
+        log.append("starting\n", start);
+        for (int number = 0; number < 100; ++number)
+            log.append(numberedLine(number), engine);
+        log.append("ended\n", failure);
+        log.append("starting\n", start);
+        for (int number = 100; number < 110; ++number)
+            log.append(numberedLine(number), engine);
+        QVERIFY(log.flush(30000));
+
+        const QList<QByteArray> lines = contents(log.currentPath()).split('\n');
+        QList<QByteArray> expected{"starting"};
+        // The start's three, the window's five.
+        for (int number = 0; number < 8; ++number)
+            expected.append(numberedLine(number).chopped(1));
+        expected.append("88 engine lines not written");
+        expected.append("The engine's last 4 lines, held back until this failure:");
+        for (int number = 96; number < 100; ++number)
+            expected.append(numberedLine(number).chopped(1));
+        expected.append("ended");
+        expected.append("starting");
+        for (int number = 100; number < 103; ++number)
+            expected.append(numberedLine(number).chopped(1));
+        expected.append("7 engine lines not written");
+        expected.append(QByteArray());
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            // The log file's own lines carry the time in front.
+            QVERIFY2(lines.at(i) == expected.at(i) ||
+                         (lines.at(i).endsWith(": " + expected.at(i)) && !expected.at(i).startsWith("line")),
+                     qPrintable(QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i)))));
+        }
+    }
+
+    // An engine that floods its output for a day, at a line every half
+    // second (its rate is spent in every window, as at 10,000 lines a
+    // second), after a crash with its explanation: the kept files still
+    // hold the crash, its explanation and the start before it. The clock is
+    // the suite's own.
+    void failureHistorySurvivesADayOfFlood()
+    {
+        QTemporaryDir dir;
+        std::int64_t nowMs = 0;
+        LogFile log(dir.path(), LogFile::Limits(), [&nowMs] { return nowMs; });
+        const LineKinds kinds;
+        const LogFile::LineKind& engine = kinds.engine;
+        const LogFile::LineKind& start = kinds.start;
+        const LogFile::LineKind& failure = kinds.failure;
+        const auto engineLine = [](const QString& text) {
+            return QStringLiteral("04.01.2027 10:00:00: Debug: [toskal] \"%1\\n\" "
+                                  "(../toskal-menu-desktop/engine/enginesupervisor.cpp:180, void "
+                                  "EngineSupervisor::onReadyRead())\n")
+                .arg(text)
+                .toUtf8();
+        };
+
+        log.append("first start\n", start);
+        for (int number = 0; number < 3000; ++number, nowMs += 1)
+            log.append(engineLine(QStringLiteral("frame %1").arg(number)), engine);
+        log.append(engineLine(QStringLiteral("sensor lost: cable unplugged")), engine);
+        log.append("Toskal exited, code = 3\n", failure);
+        log.append("second start\n", start);
+        const std::int64_t day = 24 * 3600 * 1000;
+        for (int number = 0; nowMs < day; ++number, nowMs += 500)
+            log.append(engineLine(QStringLiteral("frame %1 of the day").arg(number)), engine);
+        QVERIFY(log.flush(60000));
+
+        QByteArray kept;
+        for (const QString& path : log.existingFiles())
+            kept += contents(path);
+        for (const QByteArray& text :
+             {QByteArray("first start\n"), QByteArray("sensor lost: cable unplugged"),
+              QByteArray("Toskal exited, code = 3\n"), QByteArray("second start\n")})
+            QVERIFY2(kept.contains(text), text.constData());
+        // The day itself is there too, its flood counted.
+        QVERIFY(kept.contains("of the day"));
+        QVERIFY2(kept.endsWith(" engine lines not written\n"), kept.right(300).constData());
+        QVERIFY(kept.indexOf("sensor lost") < kept.indexOf("Toskal exited"));
     }
 
     // A write cut short (here by the file size limit) is taken back, so the

@@ -3,12 +3,14 @@
 #include "toskalbusclient.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -58,6 +60,11 @@ QStringList members(QXmlStreamReader& xml, const QString& interfaceName)
     }
     found.sort();
     return found;
+}
+
+int threadCount(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 QStringList membersOfFile(const QString& path, const QString& interfaceName)
@@ -251,6 +258,93 @@ private slots:
             client->statuses.contains(qMakePair(-6, QStringLiteral("Started, Toskal not calibrated."))),
             waitMs);
         QVERIFY2(app->waitForOutput("command 0: calibration reset", waitMs), qPrintable(app->describe()));
+    }
+
+    // Hundreds of commands sent at once, as a script gone wrong sends them:
+    // one of a kind goes to the engine at a time, the others are refused
+    // while it is on its way, and the application keeps answering with a
+    // bounded number of threads.
+    void commandFloodsStayBounded_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("engineSays");
+        QTest::newRow("Reset") << QStringLiteral("Reset") << QStringList{}
+                               << QByteArray("command 0: calibration reset");
+        QTest::newRow("SetInput") << QStringLiteral("SetInput")
+                                  << QStringList{QStringLiteral("stylus"), QStringLiteral("finger")}
+                                  << QByteArray();
+    }
+
+    void commandFloodsStayBounded()
+    {
+        QFETCH(QString, method);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, engineSays);
+        QTRY_VERIFY_WITH_TIMEOUT(client->property(QStringLiteral("Ready")).toBool(), waitMs);
+        // The runs of the commands before have ended: each started run logs
+        // the status it found, and each ended one its tool's return.
+        QTRY_COMPARE_WITH_TIMEOUT(app->count("current toskal status = "), app->count("returned from"),
+                                  waitMs);
+        const int toolRunsBefore = app->count("returned from");
+        QDBusConnection connection = bus->connection();
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < 400; ++i) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                ToskalBusClient::service, ToskalBusClient::path, ToskalBusClient::interfaceName, method);
+            if (!arguments.isEmpty())
+                call << arguments.at(i % arguments.size());
+            calls.append(connection.asyncCall(call, waitMs));
+        }
+        int most = 0;
+        const auto allAnswered = [&] {
+            most = qMax(most, threadCount(app->pid()));
+            return std::all_of(calls.cbegin(), calls.cend(),
+                               [](const QDBusPendingCall& call) { return call.isFinished(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(), waitMs);
+        int taken = 0;
+        QString lastTaken;
+        QSet<QString> refusals;
+        for (int i = 0; i < calls.size(); ++i) {
+            const QDBusMessage reply = calls.at(i).reply();
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                ++taken;
+                if (!arguments.isEmpty())
+                    lastTaken = arguments.at(i % arguments.size());
+            } else
+                refusals.insert(reply.errorName() + QLatin1Char(' ') + reply.errorMessage());
+        }
+        QVERIFY(taken >= 1);
+        // Refused while one is on its way, or while the engine is busy with
+        // what the last one started.
+        for (const QString& refusal : qAsConst(refusals))
+            QVERIFY2(refusal.startsWith(notReady + QStringLiteral(" The engine cannot take commands now: ")),
+                     qPrintable(refusal));
+        QVERIFY2(taken == 400 ||
+                     refusals.contains(
+                         notReady +
+                         QStringLiteral(" The engine cannot take commands now: it is busy with a command.")),
+                 qPrintable(QStringList(refusals.values()).join(QLatin1Char('\n'))));
+        // Every command taken runs its tool once, and only those.
+        const auto runsDone = [&] {
+            most = qMax(most, threadCount(app->pid()));
+            return app->count("returned from") - toolRunsBefore == taken;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(runsDone(),
+                                  qPrintable(QStringLiteral("%1 taken, %2 tool runs\n%3")
+                                                 .arg(taken)
+                                                 .arg(app->count("returned from") - toolRunsBefore)
+                                                 .arg(app->describe())),
+                                  waitMs);
+        QVERIFY2(most <= 40, qPrintable(QStringLiteral("%1 threads, %2 of 400 taken").arg(most).arg(taken)));
+        qInfo("%d of 400 taken, at most %d threads; refused: %s", taken, most,
+              qPrintable(QStringList(refusals.values()).join(QStringLiteral(" | "))));
+        if (!engineSays.isEmpty())
+            QVERIFY2(app->waitForOutput(engineSays, waitMs), qPrintable(app->describe()));
+        else
+            QCOMPARE(client->property(QStringLiteral("Input")).toString(), lastTaken);
+        QTRY_VERIFY_WITH_TIMEOUT(client->property(QStringLiteral("Ready")).toBool(), waitMs);
     }
 
     void restartEngineRefusedWhileItRuns()

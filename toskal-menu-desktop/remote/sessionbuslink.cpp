@@ -1,0 +1,189 @@
+#include "sessionbuslink.h"
+
+#include <QDBusError>
+#include <QDebug>
+#include <QMetaObject>
+
+// GLib's headers name a member "signals", the toolkit's keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+const char addressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+// An address the bus library refuses at once, without trying to reach
+// anything.
+const char refusedAddress[] = "disabled:";
+
+// A failed attempt is tried again after this long, twice as long after each
+// further failure up to the longest; one that waits for a frozen bus goes on
+// waiting.
+constexpr int retryMs = 2000;
+constexpr int longestRetryMs = 30000;
+constexpr int watchMs = 1000;
+
+// Whether the first attempt has found out whether the bus answers. Shared
+// with the attempt's thread, which may outlive its wait for ever.
+struct FirstAnswer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool known = false;
+
+    void tell()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            known = true;
+        }
+        changed.notify_all();
+    }
+};
+
+std::shared_ptr<FirstAnswer> firstAnswer = std::make_shared<FirstAnswer>();
+
+// Connects with the GLib bus library, which waits on this thread alone, says
+// hello to the bus and closes again: true once the bus has answered. Never
+// through the toolkit, whose one connecting thread would wait with it and
+// hold every other connection of the process behind it.
+bool busAnswers(const QByteArray& address, QString* problem)
+{
+    GError* error = nullptr;
+    gchar* resolved = address.isEmpty() ? g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error)
+                                        : g_strdup(address.constData());
+    GDBusConnection* bus = nullptr;
+    if (resolved) {
+        bus = g_dbus_connection_new_for_address_sync(
+            resolved,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_free(resolved);
+    }
+    if (!bus) {
+        *problem = error ? QString::fromUtf8(error->message) : QStringLiteral("no address");
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return true;
+}
+
+} // namespace
+
+SessionBusLink* SessionBusLink::instance()
+{
+    // Never deleted: attempts under way report to it until the process ends.
+    static SessionBusLink* const link = new SessionBusLink();
+    return link;
+}
+
+SessionBusLink::SessionBusLink()
+    : address(qgetenv(addressVariable))
+    , nextRetryMs(retryMs)
+{
+    retry.setSingleShot(true);
+    connect(&retry, &QTimer::timeout, this, &SessionBusLink::attempt);
+    watch.setInterval(watchMs);
+    connect(&watch, &QTimer::timeout, this, &SessionBusLink::checkConnection);
+}
+
+void SessionBusLink::start()
+{
+    if (started)
+        return;
+    started = true;
+    attempt();
+}
+
+void SessionBusLink::settleToolkit(int limitMs)
+{
+    start();
+    {
+        std::unique_lock<std::mutex> lock(firstAnswer->mutex);
+        if (firstAnswer->changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                          [] { return firstAnswer->known; }))
+            return;
+    }
+    qDebug().noquote() << "The session bus has not answered within" << limitMs
+                       << "ms: the toolkit's own use of it (accessibility, its tray icon and menus) is off "
+                          "for this run; Toskal connects to the bus once it answers";
+    // The toolkit makes its one default connection now, to an address that
+    // fails at once, and keeps that; the programs Toskal starts get the real
+    // address again.
+    const bool hadAddress = qEnvironmentVariableIsSet(addressVariable);
+    qputenv(addressVariable, refusedAddress);
+    QDBusConnection::sessionBus();
+    if (hadAddress)
+        qputenv(addressVariable, address);
+    else
+        qunsetenv(addressVariable);
+}
+
+void SessionBusLink::attempt()
+{
+    if (attemptUnderWay)
+        return;
+    attemptUnderWay = true;
+    const QString name = QStringLiteral("toskal-session-bus-%1").arg(++attempts);
+    std::thread([this, name, address = address, answer = firstAnswer] {
+        QString problem;
+        QDBusConnection made{QString()};
+        if (busAnswers(address, &problem)) {
+            made = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                     : QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+            if (!made.isConnected())
+                problem = made.lastError().message();
+        }
+        answer->tell();
+        QMetaObject::invokeMethod(
+            this, [this, made, problem] { onAttemptDone(made, problem); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void SessionBusLink::onAttemptDone(const QDBusConnection& made, const QString& problem)
+{
+    attemptUnderWay = false;
+    if (!made.isConnected()) {
+        if (!made.name().isEmpty())
+            QDBusConnection::disconnectFromBus(made.name());
+        if (!failureLogged) {
+            qDebug().noquote() << "No session bus:" << problem << "(looking for it again from time to time)";
+            failureLogged = true;
+        }
+        retry.start(nextRetryMs);
+        nextRetryMs = qMin(nextRetryMs * 2, longestRetryMs);
+        return;
+    }
+    nextRetryMs = retryMs;
+    current = made;
+    failureLogged = false;
+    qDebug().noquote() << (everConnected ? "Connected to the session bus again"
+                                         : "Connected to the session bus");
+    everConnected = true;
+    watch.start();
+    emit connected(current);
+}
+
+void SessionBusLink::checkConnection()
+{
+    if (current.isConnected())
+        return;
+    watch.stop();
+    qDebug() << "The session bus went away; Toskal connects to it again once it is back";
+    const QString name = current.name();
+    current = QDBusConnection(QString());
+    emit lost();
+    QDBusConnection::disconnectFromBus(name);
+    attempt();
+}
