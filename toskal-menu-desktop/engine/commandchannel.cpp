@@ -49,6 +49,12 @@ bool CommandChannel::runCommandTool(const QStringList& arguments)
 
 unsigned CommandChannel::kindBit(int action)
 {
+    // The engine flips its pause at every PauseResumeCalibration, so each
+    // one the person gives must reach it: two that merged would leave the
+    // engine paused while the window says resumed. Only the window sends it,
+    // at the person's pace.
+    if (action == SdkHelper::PauseResumeCalibration)
+        return 0;
     constexpr int withoutArgument = 31;
     return 1u << (SdkHelper::argumentFor(action).isEmpty() ? withoutArgument : action);
 }

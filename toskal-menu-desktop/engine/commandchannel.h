@@ -57,7 +57,8 @@ private slots:
 
 private:
     // Each code with a tool argument is a kind of its own; the codes
-    // without one share one kind.
+    // without one share one kind. The pause toggle has none: it is never
+    // merged.
     static unsigned kindBit(int action);
 
     CommandTool tool;
