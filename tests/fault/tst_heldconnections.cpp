@@ -1,5 +1,6 @@
 #include "applicationrun.h"
 #include "globalsettings.h"
+#include "platform/locallistener.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,6 +55,7 @@ private slots:
                                    QString::fromLatin1(digest) + QStringLiteral(".reopen");
         QVERIFY(QFileInfo::exists(socketPath));
 
+        const int descriptorsBefore = openDescriptors(app.pid());
         // Connections that the system takes for the application (those it
         // accepted and those queued for it), more than its descriptor limit
         // in all, held without a word.
@@ -78,7 +80,10 @@ private slots:
                 QTest::qWait(10); // the application takes its share meanwhile
         }
         QVERIFY2(int(held.size()) > descriptorLimit / 2, qPrintable(QString::number(held.size())));
-        QTest::qWait(500);
+        // Once the application holds its share of them, it takes no more.
+        QTRY_VERIFY2_WITH_TIMEOUT(openDescriptors(app.pid()) >=
+                                      descriptorsBefore + platform::LocalListener::maximumConnections,
+                                  qPrintable(app.describe()), waitMs);
         QVERIFY2(openDescriptors(app.pid()) < descriptorLimit, qPrintable(app.describe()));
         QVERIFY(app.isRunning());
         QVERIFY(QFileInfo::exists(socketPath));

@@ -3,6 +3,7 @@
 #include "embeddedviewexposer.h"
 #include "embeddedviewfocus.h"
 #include "mywidget.h"
+#include "testwaits.h"
 #include "traypresence.h"
 #include "windowactivation.h"
 
@@ -64,7 +65,7 @@ void SceneWindow::fixSizeWithMenuBar(QMenuBar* menuBar)
 void SceneWindow::waitForPanelIfHidden()
 {
     if (keptHidden)
-        waitForPanel(panelWaitMs);
+        waitForPanel(TestWaits::ms("panel", panelWaitMs));
 }
 
 void SceneWindow::waitForPanel(int remainingMs)
