@@ -68,6 +68,11 @@ private:
     QTemporaryDir area{QStringLiteral("/tmp/toskal-two-users-XXXXXX")};
     User first;
     User second;
+    // Copies of the bundle's program and of this one, which the users run:
+    // the build may lie in a folder only its owner may enter (a private
+    // home, a folder made by mktemp -d).
+    QString program;
+    QString self;
 
     QString sharedTemporary() const { return area.filePath(QStringLiteral("tmp")); }
     static QString key() { return GS::instance()->runGuardKey; }
@@ -125,7 +130,7 @@ private:
                                           const QStringList& arguments = {})
     {
         return std::make_unique<ApplicationRun>(environmentOf(user, withRuntime),
-                                                as(user, QStringList{ApplicationRun::program()} + arguments),
+                                                as(user, QStringList{program} + arguments),
                                                 QStringLiteral("setpriv"));
     }
 
@@ -154,6 +159,15 @@ private slots:
         QVERIFY(makeUser(QStringLiteral("toskaltest1"), &first));
         QVERIFY(makeUser(QStringLiteral("toskaltest2"), &second));
         QVERIFY2(QFileInfo(ApplicationRun::program()).isExecutable(), qPrintable(ApplicationRun::program()));
+
+        // The whole bundle, for its modules (the diagnostics archive) and
+        // the engine beside the program; open to everyone to read and run.
+        const QString bundle = area.filePath(QStringLiteral("Toskal.app"));
+        QVERIFY(run(QStringLiteral("cp"), {"-a", qEnvironmentVariable("TOSKAL_BUNDLE_DIR"), bundle}));
+        self = area.filePath(QStringLiteral("tst_twousers"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
+        QVERIFY(run(QStringLiteral("chmod"), {"-R", "a+rX", bundle, self}));
+        program = bundle + QStringLiteral("/Contents/MacOS/Toskal");
     }
 
     void init()
@@ -264,8 +278,7 @@ private slots:
             const key_t systemKey = ::ftok(QFile::encodeName(keyFile).constData(), 'Q');
             QProcess squatter;
             squatter.start(QStringLiteral("setpriv"),
-                           as(second, {QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--make-segment"), QString::number(systemKey)}));
+                           as(second, {self, QStringLiteral("--make-segment"), QString::number(systemKey)}));
             QVERIFY(squatter.waitForFinished(waitMs));
             if (squatter.exitCode() == 0)
                 segment = squatter.readAllStandardOutput().trimmed().toInt();
