@@ -26,13 +26,6 @@ export SOURCE_DATE_EPOCH
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-# A compiler cache speeds it up where there is one; it is not needed.
-if command -v ccache >/dev/null; then
-    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-else
-    unset CMAKE_CXX_COMPILER_LAUNCHER
-fi
-
 toskal_build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTOSKAL_BUILD_TESTS=OFF
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB) >&2
