@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,6 +32,20 @@ QList<int> ThreadActivity::threadsNamed(const QByteArray& name)
             ids.append(task.toInt());
     }
     return ids;
+}
+
+int ThreadActivity::startedThread(const QList<int>& before, const QByteArray& name, int timeoutMs)
+{
+    QList<int> started;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            started = threadsNamed(name);
+            for (int id : before)
+                started.removeAll(id);
+            return started.size() == 1;
+        },
+        timeoutMs);
+    return found ? started.first() : 0;
 }
 
 qint64 ThreadActivity::wakeUps(int threadId)

@@ -16,6 +16,10 @@ int currentThreadId();
 // The threads of this process with this name (the toolkit names its threads
 // "QThread" unless told otherwise).
 QList<int> threadsNamed(const QByteArray& name);
+// Waits until exactly one thread with this name runs that is not among
+// `before`, and gives its id: the thread an object started when it was made.
+// 0 when there was none after timeoutMs.
+int startedThread(const QList<int>& before, const QByteArray& name = "QThread", int timeoutMs = 15000);
 // How often the thread gave up the processor by itself so far (slept or
 // waited): a polling loop does so at least once for each look. -1 once the
 // thread has ended.

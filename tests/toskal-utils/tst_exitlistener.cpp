@@ -84,16 +84,8 @@ private slots:
         connect(&listener, &ExitListener::hasExited, this, [this] { ++exited; });
         QVERIFY(listener.isAnotherRunning());
         // Its polling thread, the one that came with it.
-        QList<int> loopThreads;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                loopThreads = ThreadActivity::threadsNamed("QThread");
-                for (int id : threadsBefore)
-                    loopThreads.removeAll(id);
-                return loopThreads.size() == 1;
-            }(),
-            15000);
-        const int loopThread = loopThreads.first();
+        const int loopThread = ThreadActivity::startedThread(threadsBefore);
+        QVERIFY(loopThread != 0);
         // While it runs, the watcher keeps quiet, look after look.
         const qint64 wakeUps = ThreadActivity::wakeUps(loopThread);
         QTRY_VERIFY_WITH_TIMEOUT(ThreadActivity::wakeUps(loopThread) >= wakeUps + 5, 15000);

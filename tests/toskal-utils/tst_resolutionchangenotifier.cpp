@@ -38,16 +38,7 @@ private:
     {
         const QList<int> threadsBefore = ThreadActivity::threadsNamed("QThread");
         ResolutionChangeNotifier* notifier = ResolutionChangeNotifier::instance();
-        QList<int> loopThreads;
-        const bool found = QTest::qWaitFor(
-            [&] {
-                loopThreads = ThreadActivity::threadsNamed("QThread");
-                for (int id : threadsBefore)
-                    loopThreads.removeAll(id);
-                return loopThreads.size() == 1;
-            },
-            15000);
-        loopThread = found ? loopThreads.first() : 0;
+        loopThread = ThreadActivity::startedThread(threadsBefore);
         return notifier;
     }
 

@@ -38,16 +38,7 @@ private:
         const QList<int> threadsBefore = ThreadActivity::threadsNamed("QThread");
         auto listener = std::make_unique<UpdaterStateListener>(key);
         connect(listener.get(), &UpdaterStateListener::updateInProcess, this, [this] { ++updates; });
-        QList<int> loopThreads;
-        const bool found = QTest::qWaitFor(
-            [&] {
-                loopThreads = ThreadActivity::threadsNamed("QThread");
-                for (int id : threadsBefore)
-                    loopThreads.removeAll(id);
-                return loopThreads.size() == 1;
-            },
-            15000);
-        loopThread = found ? loopThreads.first() : 0;
+        loopThread = ThreadActivity::startedThread(threadsBefore);
         return listener;
     }
 
