@@ -30,8 +30,10 @@ struct Overrides {
 
 Overrides& overrides()
 {
-    static Overrides instance;
-    return instance;
+    // Never destroyed: polling threads ask for their waits until the process
+    // has ended, after the exit handlers have run.
+    static Overrides* const instance = new Overrides;
+    return *instance;
 }
 
 } // namespace
