@@ -33,7 +33,7 @@ for mode in "${modes[@]}"; do
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_odr_violation=0:fast_unwind_on_malloc=0:malloc_context_size=16"
         export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        (cd build-asan && ctest --output-on-failure -j"$(toskal_test_jobs)" "$@")
+        (cd build-asan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" "$@")
         unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
     else
         toskal_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSKAL_SANITIZE=thread
@@ -48,7 +48,7 @@ for mode in "${modes[@]}"; do
         # pthread synchronisation. tsan.supp lists what the toolkit still
         # orders out of the checker's sight, each entry with its reason.
         export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0"
-        (cd build-tsan && ctest --output-on-failure -j"$(toskal_test_jobs)" -L '^threads$' "$@")
+        (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -L '^threads$' "$@")
         unset TSAN_OPTIONS
     fi
 done
