@@ -94,5 +94,8 @@ toskal_build() {
     shift
     # shellcheck disable=SC2046
     cmake -S . -B "$dir" -G Ninja $(toskal_compiler_launcher) "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    # The suites include a precompiled header, which the cache takes only
+    # when told to (no source uses __DATE__ or __TIME__).
+    CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros" \
+        cmake --build "$dir" -j"$(nproc)"
 }
