@@ -21,7 +21,8 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(configfile usersettings statusline engineoutput)
 
 toskal_install_deps "${TOSKAL_FUZZ_PACKAGES[@]}"
-CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck disable=SC2046
+CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja $(toskal_compiler_launcher) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

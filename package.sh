@@ -26,13 +26,11 @@ export SOURCE_DATE_EPOCH
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-# A compiler cache speeds it up where there is one; it is not needed.
-if command -v ccache >/dev/null; then
-    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-else
-    unset CMAKE_CXX_COMPILER_LAUNCHER
-fi
-
+# The packages' programs are the bytes an uncached build gives them: a
+# compiler cache that hands the compiler file names relative to the build
+# folder (its base_dir) changes their debug information, and so their build
+# IDs. With the cache's base_dir off, its objects are those of the compiler.
+export CCACHE_BASEDIR=
 toskal_build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTOSKAL_BUILD_TESTS=OFF
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB) >&2

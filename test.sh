@@ -11,4 +11,4 @@ toskal_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 cd build
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-ctest --output-on-failure -j"$(( $(nproc) * 2 ))" "$@"
+ctest --output-on-failure -j"$(toskal_test_jobs)" "$@"

@@ -2,7 +2,7 @@
 # application and the tests need on a Debian machine, only when missing.
 
 TOSKAL_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qtbase5-dev qtbase5-dev-tools qtbase5-private-dev qtdeclarative5-dev qtdeclarative5-dev-tools
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qttest qml-module-qtqml-models2
     fonts-font-awesome fonts-urw-base35 locales
@@ -69,9 +69,33 @@ toskal_install_deps() {
     done
 }
 
+# The compiler cache for a build folder's configuration, where there is one:
+# a build of files already compiled with the same flags takes them from the
+# cache. Where it lies and how it is shared is ccache's own configuration
+# (CCACHE_DIR and the others; .ci/run sets them for CI); CCACHE_DISABLE=1
+# makes every compile a real one.
+toskal_compiler_launcher() {
+    local launcher=""
+    command -v ccache >/dev/null && launcher=ccache
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
+}
+
+# CTest's parallelism: most suites spend their time waiting for the
+# processes they drive (the application, the engine stand-in, display
+# servers, desktops), so more of them run at once than there are processors;
+# an end-to-end suite counts as two (tests/CMakeLists.txt). TOSKAL_TEST_JOBS
+# sets it.
+toskal_test_jobs() {
+    echo "${TOSKAL_TEST_JOBS:-$(($(nproc) * 3))}"
+}
+
 toskal_build() {
     local dir="$1"
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    # shellcheck disable=SC2046
+    cmake -S . -B "$dir" -G Ninja $(toskal_compiler_launcher) "$@" >/dev/null
+    # The suites include a precompiled header, which the cache takes only
+    # when told to (no source uses __DATE__ or __TIME__).
+    CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros" \
+        cmake --build "$dir" -j"$(nproc)"
 }

@@ -1,6 +1,7 @@
 #include "exitlistener.h"
 
 #include "globalsettings.h"
+#include "testwaits.h"
 
 #include <QDebug>
 
@@ -39,7 +40,7 @@ void ExitListener::listenToExit()
 {
     PollingLoopScope scope(loop);
     while (listening) {
-        loop.sleep(1000);
+        loop.sleep(TestWaits::ms("exit-watch", 1000));
         if (!listening)
             break;
         if (!isAnotherRunning()) {

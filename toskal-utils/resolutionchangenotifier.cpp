@@ -1,5 +1,7 @@
 #include "resolutionchangenotifier.h"
 
+#include "testwaits.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QRect>
@@ -36,7 +38,7 @@ void ResolutionChangeNotifier::listenToResolution()
 {
     PollingLoopScope scope(loop);
     while (listening) {
-        loop.sleep(1000);
+        loop.sleep(TestWaits::ms("resolution-watch", 1000));
         if (!listening)
             break;
         if (desktopWidth() == lastWidth && desktopHeight() == lastHeight)

@@ -1,5 +1,7 @@
 #include "updaterstatelistener.h"
 
+#include "testwaits.h"
+
 #include <QDebug>
 
 #include <cstdint>
@@ -27,7 +29,7 @@ void UpdaterStateListener::listenToUpdateProcess()
     PollingLoopScope scope(loop);
     bool updaterSeen = false;
     while (listening) {
-        loop.sleep(1000);
+        loop.sleep(TestWaits::ms("updater-watch", 1000));
         if (!listening)
             break;
         if (!sharedMem.isAttached() && !sharedMem.attach(QSharedMemory::ReadWrite)) {

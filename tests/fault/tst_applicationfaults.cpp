@@ -52,6 +52,8 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
         environment.insert(QStringLiteral("TOSKAL_SIM_SCENARIO"), scenario);
+        // Polls come every 50 ms instead of 300: what counts is how many.
+        environment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QStringLiteral("status-poll=50"));
         return environment;
     }
 
@@ -133,7 +135,7 @@ private slots:
         ApplicationRun app(environment(QStringLiteral("no-status; hang")));
         QVERIFY(app.started());
         QVERIFY2(app.waitForOutput("start reading status file", waitMs), qPrintable(app.describe()));
-        // 20 s of polls, three a second.
+        // 60 polls: 18 s of them at the usual three a second.
         QTRY_VERIFY_WITH_TIMEOUT(app.count("Could not open the file!") >= 60, waitMs);
         ::kill(pid_t(app.pid()), SIGTERM);
         QVERIFY2(app.waitForEnd(waitMs), qPrintable(app.describe()));

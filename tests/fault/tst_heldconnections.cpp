@@ -1,5 +1,6 @@
 #include "applicationrun.h"
 #include "globalsettings.h"
+#include "platform/locallistener.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,6 +25,30 @@ int openDescriptors(qint64 pid)
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid))
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
         .size();
+}
+
+// The process's sockets that /proc/net/unix names by this path: the
+// listening one and the connections it accepted.
+int socketsAt(qint64 pid, const QString& path)
+{
+    QSet<QByteArray> inodes;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields.at(7) == name)
+            inodes.insert("socket:[" + fields.at(6) + ']');
+    }
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    int count = 0;
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (inodes.contains(QFile::encodeName(
+                QFile::symLinkTarget(fds + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1))))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -78,7 +103,10 @@ private slots:
                 QTest::qWait(10); // the application takes its share meanwhile
         }
         QVERIFY2(int(held.size()) > descriptorLimit / 2, qPrintable(QString::number(held.size())));
-        QTest::qWait(500);
+        // Once the application holds its share of them (and its listening
+        // socket), it takes no more.
+        QTRY_COMPARE_WITH_TIMEOUT(socketsAt(app.pid(), socketPath),
+                                  platform::LocalListener::maximumConnections + 1, waitMs);
         QVERIFY2(openDescriptors(app.pid()) < descriptorLimit, qPrintable(app.describe()));
         QVERIFY(app.isRunning());
         QVERIFY(QFileInfo::exists(socketPath));

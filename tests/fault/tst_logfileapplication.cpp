@@ -16,8 +16,8 @@ const int waitMs = 90000;
 } // namespace
 
 // The application's log file as the user finds it after the fact: the same
-// lines as standard output, including the last one before the application was
-// killed outright; and a log folder that cannot be written, a full disk, or a
+// lines as standard output, up to a moment before the application was killed
+// outright; and a log folder that cannot be written, a full disk, or a
 // standard output that nobody reads any more, does not keep the application
 // from running.
 class TestLogFileApplication : public QObject
@@ -82,30 +82,61 @@ private slots:
         QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/Documents/Toskal")));
     }
 
+    // The file is written by a thread of its own, a moment after each line
+    // is logged: what it has written by the kill stays, whole. Lines logged
+    // in the kill's last moment may be missing from the file, and a line the
+    // file got may lack on standard output, whose write the kill cut off.
     void fileHoldsStandardOutputUpToTheKill()
     {
         const QString stateHome = QDir::homePath() + QStringLiteral("/.local/state");
         Running app;
         start(app, stateHome);
-        const QStringList beforeKill = completeLines(app.output);
+        QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
+        const auto fileMessages = [&file] {
+            file.close();
+            return file.open(QIODevice::ReadOnly) ? messages(completeLines(file.readAll())) : QStringList();
+        };
+        // Every message standard output got so far has reached the file.
+        QStringList beforeKill;
+        QString missing;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                beforeKill = messages(completeLines(app.output));
+                const QStringList inFile = fileMessages();
+                missing.clear();
+                for (const QString& message : beforeKill) {
+                    if (!inFile.contains(message))
+                        missing = message;
+                }
+                return missing.isEmpty();
+            }(),
+            qPrintable(missing), waitMs);
         ::kill(static_cast<pid_t>(app.process->processId()), SIGKILL);
         QVERIFY(app.process->waitForFinished(waitMs));
 
-        QFile file(stateHome + QStringLiteral("/Toskal/Toskal.log"));
+        // All of it is still there after the kill, and nothing else but
+        // what standard output got, the counts of repeats (the file writes a
+        // message repeated back to back once), and the few lines of the
+        // kill's moment, one of each logging thread at most, at the end.
+        // Lines of different threads may stand in another order in the two.
+        file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList inFile = completeLines(file.readAll());
-        // Every message standard output got, the last one read before the
-        // kill included, and nothing else but the counts of repeats: the file
-        // writes a message repeated back to back once. Lines of different
-        // threads may stand in another order in the two, since each is
-        // written in turn.
         const QStringList messagesInFile = messages(inFile);
-        for (const QString& message : messages(beforeKill))
+        for (const QString& message : beforeKill)
             QVERIFY2(messagesInFile.contains(message), qPrintable(message));
         const QStringList printed = completeLines(app.output);
         static const QRegularExpression repeatCount(QStringLiteral("^\\(repeated \\d+ times\\)$"));
-        for (const QString& line : inFile)
-            QVERIFY2(printed.contains(line) || repeatCount.match(message(line)).hasMatch(), qPrintable(line));
+        const int lastMoment = 8;
+        int unprinted = 0;
+        for (int i = 0; i < inFile.size(); ++i) {
+            const QString& line = inFile.at(i);
+            if (printed.contains(line) || repeatCount.match(message(line)).hasMatch())
+                continue;
+            ++unprinted;
+            QVERIFY2(i >= inFile.size() - lastMoment, qPrintable(line));
+        }
+        QVERIFY2(unprinted <= lastMoment / 2, qPrintable(QString::number(unprinted)));
     }
 
     // An engine that prints far more than the file's rate and then crashes,

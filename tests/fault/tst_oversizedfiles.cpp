@@ -24,7 +24,11 @@ const qint64 oversizedBytes = qint64(300) << 20;
 // costs, far below what reading the whole of it would.
 const qint64 memoryGrowthLimitKb = 5 * 1024;
 const double processorSecondsLimit = 1.5;
-const int measureMs = 10000;
+// Polls of the status file measured: each is where a reader that took the
+// whole file would spend its time and memory. The application polls every
+// 100 ms here (300 ms by default): what counts is the number of polls.
+const int measuredPolls = 10;
+const char* const shortPolls = "status-poll=100";
 
 QString workingDirectory()
 {
@@ -91,6 +95,7 @@ struct Sample {
     qint64 peakKb = 0;
     double seconds = 0;
     int reads = 0;
+    qint64 elapsedMs = 0;
 };
 
 } // namespace
@@ -123,6 +128,9 @@ private:
         auto app = std::make_unique<Running>();
         Running* run = app.get();
         run->process->setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QLatin1String(shortPolls));
+        run->process->setProcessEnvironment(environment);
         connect(run->process.get(), &QProcess::readyRead, this,
                 [run] { run->output += run->process->readAll(); });
         run->process->start(macOs + QStringLiteral("/Toskal"), QStringList());
@@ -139,23 +147,25 @@ private:
                app.output.contains(text);
     }
 
-    // The application's highest memory and its processor time over the
-    // measuring time, with the memory sampled all along.
-    static Sample measure(Running& app, FileReadCounter* reads = nullptr)
+    // The application's highest memory and its processor time while its
+    // status listener polls the status file measuredPolls times, with the
+    // memory sampled all along.
+    static Sample measure(Running& app)
     {
+        FileReadCounter reads(statusPath());
         const double before = processorSeconds(app.pid());
         Sample sample;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < measureMs) {
+        while (sample.reads < measuredPolls && clock.elapsed() < waitMs) {
             sample.peakKb = qMax(sample.peakKb, memoryKb(app.pid(), "VmRSS"));
             // Taken as they come: the system merges equal events left unread.
-            if (reads)
-                sample.reads = reads->count();
-            QTest::qWait(50);
+            sample.reads = reads.count();
+            QTest::qWait(20);
         }
         sample.peakKb = qMax(sample.peakKb, memoryKb(app.pid(), "VmHWM"));
         sample.seconds = processorSeconds(app.pid()) - before;
+        sample.elapsedMs = clock.elapsed();
         return sample;
     }
 
@@ -190,8 +200,10 @@ private:
         }
         sample = measure(*app);
         const qint64 engine = childPidsOf(app->pid(), QStringLiteral("toskal-main")).value(0);
-        qInfo("application peak %lld KiB, %.2f s processor time in %d ms; engine peak %lld KiB",
-              sample.peakKb, sample.seconds, measureMs, memoryKb(engine, "VmHWM"));
+        qInfo("application peak %lld KiB, %.2f s processor time in %d polls (%lld ms); engine peak %lld KiB",
+              sample.peakKb, sample.seconds, sample.reads, sample.elapsedMs, memoryKb(engine, "VmHWM"));
+        if (sample.reads < measuredPolls)
+            sample.peakKb = -1;
         // Still following the engine.
         if (!replaceFile(statusPath(), "Result=4242\n") || !waitForOutput(*app, "status 4242 ("))
             sample.peakKb = -1;
@@ -257,18 +269,15 @@ private slots:
         QVERIFY2(waitForOutput(*app, "status 0 ("), app->output.right(6000).constData());
 
         const qint64 before = memoryKb(app->pid(), "VmRSS");
-        FileReadCounter reads(statusPath());
-        QVERIFY(reads.isValid());
         QVERIFY(writeOversized(statusPath(), "Result="));
         const int outputBefore = app->output.size();
-        const Sample sample = measure(*app, &reads);
-        qInfo(
-            "memory %lld KiB before, highest %lld KiB while the file stood; %.2f s processor time in %d ms, "
-            "%d reads",
-            before, sample.peakKb, sample.seconds, measureMs, sample.reads);
+        const Sample sample = measure(*app);
+        qInfo("memory %lld KiB before, highest %lld KiB while the file stood; %.2f s processor time in %d "
+              "polls (%lld ms)",
+              before, sample.peakKb, sample.seconds, sample.reads, sample.elapsedMs);
 
         // The listener went on polling the file all the while.
-        QVERIFY2(sample.reads >= 10, qPrintable(QString::number(sample.reads)));
+        QVERIFY2(sample.reads >= measuredPolls, qPrintable(QString::number(sample.reads)));
         QVERIFY2(sample.peakKb - before < memoryGrowthLimitKb,
                  qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(before).arg(sample.peakKb)));
         QVERIFY2(sample.seconds < processorSecondsLimit, qPrintable(QString::number(sample.seconds)));

@@ -134,6 +134,11 @@ private:
     QTemporaryDir area{QStringLiteral("/tmp/toskal-two-users-XXXXXX")};
     User first;
     User second;
+    // Copies of the bundle's program and of this one, which the users run:
+    // the build may lie in a folder only its owner may enter (a private
+    // home, a folder made by mktemp -d).
+    QString program;
+    QString self;
 
     QString sharedTemporary() const { return area.filePath(QStringLiteral("tmp")); }
     static QString key() { return GS::instance()->runGuardKey; }
@@ -197,7 +202,7 @@ private:
                                           const QStringList& arguments = {})
     {
         return std::make_unique<ApplicationRun>(environmentOf(user, withRuntime),
-                                                as(user, QStringList{ApplicationRun::program()} + arguments),
+                                                as(user, QStringList{program} + arguments),
                                                 QStringLiteral("setpriv"));
     }
 
@@ -226,6 +231,15 @@ private slots:
         QVERIFY(makeUser(QStringLiteral("toskaltest1"), &first));
         QVERIFY(makeUser(QStringLiteral("toskaltest2"), &second));
         QVERIFY2(QFileInfo(ApplicationRun::program()).isExecutable(), qPrintable(ApplicationRun::program()));
+
+        // The whole bundle, for its modules (the diagnostics archive) and
+        // the engine beside the program; open to everyone to read and run.
+        const QString bundle = area.filePath(QStringLiteral("Toskal.app"));
+        QVERIFY(run(QStringLiteral("cp"), {"-a", qEnvironmentVariable("TOSKAL_BUNDLE_DIR"), bundle}));
+        self = area.filePath(QStringLiteral("tst_twousers"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
+        QVERIFY(run(QStringLiteral("chmod"), {"-R", "a+rX", bundle, self}));
+        program = bundle + QStringLiteral("/Contents/MacOS/Toskal");
     }
 
     void init()

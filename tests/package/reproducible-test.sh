@@ -39,7 +39,9 @@ git ls-files -z --cached --others --exclude-standard |
     tar --null -T - -cf - | tar -xmf - -C "$copy"
 
 step "build in $copy"
-mapfile -t second < <("$copy/package.sh" | grep '^/.*\.deb$')
+# Every file compiled anew: a compiler cache would hand this build what the
+# first one compiled, and the check would compare a build with itself.
+mapfile -t second < <(CCACHE_DISABLE=1 "$copy/package.sh" | grep '^/.*\.deb$')
 [ ${#second[@]} -eq 2 ] || { echo "FAIL: expected two packages, got: ${second[*]}"; exit 1; }
 
 step "comparison"

@@ -2,8 +2,8 @@
 # The suite under the sanitizers, started by ./test.sh --sanitize[=address|thread]:
 #   address  the whole suite built with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, in build-asan/
-#   thread   the suites whose subject runs on several threads, built with
-#            ThreadSanitizer, in build-tsan/
+#   thread   the suites labelled "threads" (their subject runs on several
+#            threads), built with ThreadSanitizer, in build-tsan/
 # --sanitize alone runs both. Further arguments go to ctest.
 # The engine stand-ins are built the same way and inherit the options below
 # through the environment, so every child process is checked as well.
@@ -19,13 +19,8 @@ case "${1:-}" in
 esac
 shift
 
-# Threads of their own: the status listener, the command channel and its
-# supervisor, worker threads, the watchers, the stress mode and the
-# controller's processor modes and their program starter, the log lines that
-# reach the log window from any thread, the engine restarts, and the
-# diagnostics saves at the quit.
-TSAN_SUITES='^(tst_statuslistener|tst_sdkhelper|tst_workerthread|tst_exitlistener|tst_updaterstatelistener|tst_resolutionchangenotifier|tst_mainwindow|tst_mainwindowdesktop|tst_programstarter|tst_logwindow|tst_messagehandler|tst_enginecrashloop|tst_pendingsaves)$'
-
+# The thread checker runs the suites labelled "threads" (tests/**/CMakeLists.txt):
+# those whose subject runs on several threads of its own.
 suppressions="$PWD/tests/sanitizers"
 toskal_install_deps
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
@@ -53,7 +48,7 @@ for mode in "${modes[@]}"; do
         # pthread synchronisation. tsan.supp lists what the toolkit still
         # orders out of the checker's sight, each entry with its reason.
         export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0"
-        (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -R "$TSAN_SUITES" "$@")
+        (cd build-tsan && ctest --output-on-failure -j"$(( $(nproc) * 2 ))" -L '^threads$' "$@")
         unset TSAN_OPTIONS
     fi
 done

@@ -2,6 +2,18 @@
 # Runs one test program with a private HOME, runtime folder and temporary
 # folder, so no test ever touches the real user's files and tests that use
 # shared memory or semaphores do not see each other.
+
+# Where the system allows it (as root), the suite runs in a System V IPC
+# namespace of its own: the toolkit names its shared memory and semaphores by
+# keys made of 16 bits of a key file's inode, so another suite running at
+# the same time, or any program on the machine, can hold the key this suite's
+# marker or lock gets ("the marker ... cannot be made: already exists"). The
+# namespace ends with the suite and takes with it whatever was left in it.
+if [ -z "${TOSKAL_TEST_OWN_IPC:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --ipc true 2>/dev/null; then
+    TOSKAL_TEST_OWN_IPC=1 exec unshare --ipc sh "$0" "$@"
+fi
+unset TOSKAL_TEST_OWN_IPC
+
 root=$(mktemp -d "${TMPDIR:-/tmp}/toskal-test.XXXXXX") || exit 1
 mkdir -p "$root/home/Documents" "$root/run" "$root/tmp"
 chmod 700 "$root/run"

@@ -2,6 +2,8 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "runguard.h"
+#include "testwaits.h"
+#include "threadactivity.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -72,12 +74,22 @@ private slots:
         QVERIFY(app);
 
         LogCapture log;
+        // What the watcher does at its looks is tested here, not their
+        // period of 1 s.
+        TestWaits::setForTests("exit-watch", 50);
+        auto defaultPeriod = qScopeGuard([] { TestWaits::setForTests("exit-watch", 0); });
+        const QList<int> threadsBefore = ThreadActivity::threadsNamed("QThread");
         ExitListener listener;
         exited = 0;
         connect(&listener, &ExitListener::hasExited, this, [this] { ++exited; });
         QVERIFY(listener.isAnotherRunning());
-        // While it runs, the watcher keeps quiet.
-        QTest::qWait(2200);
+        // Its polling thread, the one that came with it.
+        const int loopThread = ThreadActivity::startedThread(threadsBefore);
+        QVERIFY(loopThread != 0);
+        // While it runs, the watcher keeps quiet, look after look.
+        const qint64 wakeUps = ThreadActivity::wakeUps(loopThread);
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadActivity::wakeUps(loopThread) >= wakeUps + 5, 15000);
+        QCoreApplication::processEvents();
         QCOMPARE(exited, 0);
 
         if (ending == QLatin1String("exit"))
@@ -89,8 +101,9 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Detected app is not running anymore")), 1);
         QVERIFY(!listener.isAnotherRunning());
 
-        // It has stopped for good.
-        QTest::qWait(2200);
+        // It has stopped for good: its thread has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!ThreadActivity::threadsNamed("QThread").contains(loopThread), 15000);
+        QCoreApplication::processEvents();
         QCOMPARE(exited, 1);
         QCOMPARE(log.count(QStringLiteral("Detected app is not running anymore")), 1);
     }

@@ -1,4 +1,5 @@
 #include "interprocesslock.h"
+#include "threadactivity.h"
 
 #include <QtTest>
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/syscall.h>
 
 namespace
 {
@@ -39,12 +41,18 @@ class TestInterProcessLock : public QObject
         InterProcessLock lock;
         QThread* thread = nullptr;
         std::atomic<bool> acquired{false};
+        std::atomic<int> threadId{0};
         explicit Attempt(const QString& path)
             : lock(path)
         {
-            thread = QThread::create([this] { acquired = lock.acquire(); });
+            thread = QThread::create([this] {
+                threadId = ThreadActivity::currentThreadId();
+                acquired = lock.acquire();
+            });
             thread->start();
         }
+        // Waiting in the system for the lock: it got as far as it could.
+        bool isBlocked() const { return threadId != 0 && ThreadActivity::blockedIn(threadId) == SYS_flock; }
         ~Attempt()
         {
             thread->wait();
@@ -78,8 +86,7 @@ private slots:
         startHolder(holder, lockPath());
 
         Attempt attempt(lockPath());
-        // Nothing can be polled for "still blocked"; give it time to go wrong.
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(attempt.isBlocked() || attempt.acquired, 30000);
         QVERIFY(!attempt.acquired);
 
         if (killed)

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "platform/locallistener.h"
+#include "testwaits.h"
 
 #include <QLocalSocket>
 #include <QtTest>
@@ -39,6 +40,14 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // What the listener does after its waits is tested here, not their
+        // length (5 s for a line, 1 s after a failed accept).
+        TestWaits::setForTests("connection-line", 300);
+        TestWaits::setForTests("connection-accept-retry", 100);
+    }
+
     void init()
     {
         received.clear();

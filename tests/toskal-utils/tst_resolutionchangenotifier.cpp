@@ -1,11 +1,15 @@
 #include "logcapture.h"
 #include "resolutionchangenotifier.h"
+#include "testwaits.h"
+#include "threadactivity.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSize>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <sys/syscall.h>
 
 // The notifier against a real screen of the toolkit whose size the test
 // changes the way the windowing system reports a new resolution.
@@ -26,6 +30,18 @@ private:
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), geometry);
     }
 
+    // The polling thread of the notifier made last.
+    int loopThread = 0;
+
+    // The notifier, made now with its polling thread.
+    ResolutionChangeNotifier* makeNotifier()
+    {
+        const QList<int> threadsBefore = ThreadActivity::threadsNamed("QThread");
+        ResolutionChangeNotifier* notifier = ResolutionChangeNotifier::instance();
+        loopThread = ThreadActivity::startedThread(threadsBefore);
+        return notifier;
+    }
+
     // Signals arrive from the polling thread; they are collected on this one.
     void receiveFrom(ResolutionChangeNotifier* notifier)
     {
@@ -38,16 +54,22 @@ private:
 private slots:
     void initTestCase()
     {
+        // What the notifier does at its looks is tested here, not their
+        // period of 1 s.
+        TestWaits::setForTests("resolution-watch", 50);
         setDesktopSize(1920, 1080);
-        receiveFrom(ResolutionChangeNotifier::instance());
+        receiveFrom(makeNotifier());
     }
 
     void unchangedDesktopIsNotSignalled()
     {
         LogCapture log;
         setDesktopSize(1920, 1080);
-        // Two polling periods without a change.
-        QTest::qWait(2200);
+        // Five looks without a change.
+        QVERIFY(loopThread != 0);
+        const qint64 wakeUps = ThreadActivity::wakeUps(loopThread);
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadActivity::wakeUps(loopThread) >= wakeUps + 5, 15000);
+        QCoreApplication::processEvents();
         QVERIFY(received.isEmpty());
         QCOMPARE(log.count(QStringLiteral("Resolution changed, notify")), 0);
     }
@@ -87,9 +109,10 @@ private slots:
     void destructionWaitsForTheLoop()
     {
         delete ResolutionChangeNotifier::instance();
-        ResolutionChangeNotifier* notifier = ResolutionChangeNotifier::instance();
+        ResolutionChangeNotifier* notifier = makeNotifier();
         receiveFrom(notifier);
-        QTest::qWait(300);
+        QVERIFY(loopThread != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadActivity::blockedIn(loopThread), long(SYS_futex), 15000);
         delete notifier;
 
         LogCapture log;

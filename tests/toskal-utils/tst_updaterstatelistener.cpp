@@ -1,4 +1,6 @@
 #include "logcapture.h"
+#include "testwaits.h"
+#include "threadactivity.h"
 #include "updaterstatelistener.h"
 
 #include <QRegularExpression>
@@ -29,23 +31,35 @@ private:
         return true;
     }
 
+    // The polling thread of the listener made last.
+    int loopThread = 0;
+
     std::unique_ptr<UpdaterStateListener> listen(const QString& key)
     {
         updates = 0;
+        const QList<int> threadsBefore = ThreadActivity::threadsNamed("QThread");
         auto listener = std::make_unique<UpdaterStateListener>(key);
         connect(listener.get(), &UpdaterStateListener::updateInProcess, this, [this] { ++updates; });
+        loopThread = ThreadActivity::startedThread(threadsBefore);
         return listener;
     }
 
-    // The loop has ended when two more periods pass without a line of it.
-    static void verifyLoopEnded(LogCapture& log)
+    // The loop has ended when its thread has: no line of it can come after.
+    void verifyLoopEnded()
     {
-        const int lines = log.lines().size();
-        QTest::qWait(2200);
-        QCOMPARE(log.lines().size(), lines);
+        QVERIFY(loopThread != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ThreadActivity::threadsNamed("QThread").contains(loopThread), 15000);
+        QCoreApplication::processEvents();
     }
 
 private slots:
+    void initTestCase()
+    {
+        // What the listener does at its looks is tested here, not their
+        // period of 1 s.
+        TestWaits::setForTests("updater-watch", 50);
+    }
+
     // The watcher's lines, which the family's scripts and people read in the
     // log: for each state the updater publishes, the lines of the first
     // look at it, word for word.
@@ -106,7 +120,7 @@ private slots:
         auto listener = listen(key);
         QCOMPARE(log.count(QStringLiteral("update listener")), 1);
 
-        // No segment yet: one line per second, and it keeps waiting.
+        // No segment yet: one line per look, and it keeps waiting.
         QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")) >= 2, 15000);
         const QString notRunning =
             log.lines().at(log.indexOf(QStringLiteral("updater is not running key: ")));
@@ -129,7 +143,7 @@ private slots:
         QVERIFY(publish(updater, -1));
         QTRY_COMPARE_WITH_TIMEOUT(
             log.count(QStringLiteral("updater has quit or will not need toskal to quit")), 1, 15000);
-        verifyLoopEnded(log);
+        verifyLoopEnded();
         QCOMPARE(log.count(QStringLiteral("updater has quit or will not need toskal to quit")), 1);
         QVERIFY(updates <= updatesBeforeWait + 1);
     }
@@ -146,7 +160,7 @@ private slots:
             log.clear();
         }
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")), 1, 15000);
-        verifyLoopEnded(log);
+        verifyLoopEnded();
         QCOMPARE(log.count(QStringLiteral("updater is not running key: ")), 1);
     }
 
@@ -156,7 +170,7 @@ private slots:
         auto listener = listen(QStringLiteral("toskal-updater-never"));
         QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("updater is not running key: ")) >= 1, 15000);
         listener.reset();
-        verifyLoopEnded(log);
+        verifyLoopEnded();
     }
 };
 

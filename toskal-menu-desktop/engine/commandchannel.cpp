@@ -3,6 +3,7 @@
 #include "enginestatus.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,8 +13,6 @@ namespace
 {
 
 const QString toolPath = QStringLiteral("./toskal-sdk");
-const int toolTimeoutMs = 30000;
-const int killedToolWaitMs = 5000;
 
 } // namespace
 
@@ -34,14 +33,14 @@ bool CommandChannel::runCommandTool(const QStringList& arguments)
     QProcess tool;
     tool.setWorkingDirectory(QCoreApplication::applicationDirPath());
     tool.start(toolPath, arguments, QIODevice::ReadWrite);
-    const bool finished = tool.waitForFinished(toolTimeoutMs);
+    const bool finished = tool.waitForFinished(TestWaits::ms("command-tool", 30000));
     qDebug() << "returned from " << toolPath << " : " << finished;
     if (!finished && tool.state() != QProcess::NotRunning) {
         tool.kill();
         // A tool stuck in the system may not end even now; its command
         // thread, and with it the end of the channel, must not wait for it
         // forever.
-        if (!tool.waitForFinished(killedToolWaitMs))
+        if (!tool.waitForFinished(TestWaits::ms("killed-command-tool", 5000)))
             qDebug() << "gave up waiting for" << toolPath << "to end after it was killed";
     }
     return finished;

@@ -4,6 +4,7 @@
 #include "enginestatus.h"
 #include "filehelper.h"
 #include "globalsettings.h"
+#include "testwaits.h"
 
 #include <QDebug>
 #include <QFile>
@@ -123,7 +124,7 @@ void StatusListener::readStatusFile()
         // A stop cuts the sleep short, and the file is still read once more:
         // the last code an ended engine wrote counts for the reset. A change
         // of the file cuts it short too.
-        fileChanges.wait(loop, statusFilePath(), 300);
+        fileChanges.wait(loop, statusFilePath(), TestWaits::ms("status-poll", 300));
         const QString path = statusFilePath();
         QFile file;
         QString problem;

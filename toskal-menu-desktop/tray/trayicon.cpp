@@ -1,6 +1,7 @@
 #include "trayicon.h"
 
 #include "statusnotifieritemfactory.h"
+#include "testwaits.h"
 #include "xembedcheck.h"
 
 #include <QDBusConnection>
@@ -16,7 +17,10 @@ namespace
 const QString itemRegister = QStringLiteral("org.kde.StatusNotifierWatcher");
 // How long an XEmbed tray may take to embed the icon before it counts as no
 // tray at all.
-constexpr int embedWaitMs = 3000;
+int embedWaitMs()
+{
+    return TestWaits::ms("tray-embed", 3000);
+}
 
 } // namespace
 
@@ -71,7 +75,7 @@ void TrayIcon::follow()
     if (visible) {
         if (!toolkitIcon()->isVisible()) {
             ownIconShown.start();
-            QTimer::singleShot(embedWaitMs + 100, this, &TrayIcon::reportUnembedded);
+            QTimer::singleShot(embedWaitMs() + 100, this, &TrayIcon::reportUnembedded);
         }
         ownIcon->show();
     } else if (ownIcon) {
@@ -125,7 +129,7 @@ bool TrayIcon::isInTray() const
     if (!ownIcon || !ownIcon->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     // A tray that has not embedded the icon after a while never will.
-    return XEmbedCheck::isEmbedded(ownIcon) || !ownIconShown.hasExpired(embedWaitMs);
+    return XEmbedCheck::isEmbedded(ownIcon) || !ownIconShown.hasExpired(embedWaitMs());
 }
 
 void TrayIcon::reportUnembedded()

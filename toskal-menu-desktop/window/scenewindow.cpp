@@ -3,6 +3,7 @@
 #include "embeddedviewexposer.h"
 #include "embeddedviewfocus.h"
 #include "mywidget.h"
+#include "testwaits.h"
 #include "traypresence.h"
 #include "windowactivation.h"
 
@@ -67,7 +68,7 @@ void SceneWindow::waitForPanelIfHidden()
 {
     if (keptHidden) {
         waitingForPanel = true;
-        waitForPanel(panelWaitMs);
+        waitForPanel(TestWaits::ms("panel", panelWaitMs));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "locallistener.h"
 
+#include "testwaits.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QLocalSocket>
@@ -124,7 +126,7 @@ void LocalListener::acceptPending()
                 acceptPending();
             });
         }
-        retry->start(retryAfterErrorMs);
+        retry->start(TestWaits::ms("connection-accept-retry", retryAfterErrorMs));
         return;
     }
     updateAccepting();
@@ -161,7 +163,7 @@ void LocalListener::take(int connectionFd)
         connection->abort();
         connection->deleteLater();
     });
-    idle->start(idleLimitMs);
+    idle->start(TestWaits::ms("connection-line", idleLimitMs));
     connect(connection, &QLocalSocket::readyRead, this, [this, connection, idle] {
         if (idle->isActive())
             onLineArrived(connection, idle);

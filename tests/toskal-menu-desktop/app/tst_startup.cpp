@@ -1,5 +1,4 @@
 #include "childprocesses.h"
-#include "xvfbsession.h"
 #include "zombiechildren.h"
 
 #include <QDir>
@@ -54,7 +53,7 @@ private slots:
 
     void startsInOrderAndReachesReady_data();
     void startsInOrderAndReachesReady();
-    void secondStartOnlyShowsTheBox();
+    void secondStartOnlyReopensTheWindow();
     void outsideABundleKeepsTheDefaultPlugins();
     void engineOutlivesTheApplication();
     void engineThatCannotStart_data();
@@ -197,12 +196,11 @@ void TestStartup::startsInOrderAndReachesReady()
     QCOMPARE(run->process->exitCode(), 0);
 }
 
-void TestStartup::secondStartOnlyShowsTheBox()
+// With the first instance answering, a second start hands it the reopen
+// request and ends at once, quietly: no box, which would hold it until
+// dismissed (the box of a frozen first instance is in tst_notray).
+void TestStartup::secondStartOnlyReopensTheWindow()
 {
-    XvfbSession display(XvfbSession::NoTray);
-    if (!display.isRunning() || !XvfbSession::toolAvailable(QStringLiteral("xdotool")))
-        QSKIP("needs Xvfb and xdotool to answer the message box");
-
     Run* first = start(program);
     QVERIFY(first);
     QVERIFY2(waitForOutput(first, "status 0 ("), qPrintable(first->describe()));
@@ -217,21 +215,14 @@ void TestStartup::secondStartOnlyShowsTheBox()
     marker.close();
     const QFileInfo markerBefore(marker.fileName());
 
-    Run* second = start(program, display.environment());
+    Run* second = start(program);
     QVERIFY(second);
-    // Answered as a user would: the box gets the focus and Return. A box
-    // still being set up may not take it yet; then the next try does.
-    bool answered = false;
-    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-        display.runTool(QStringLiteral("xdotool"),
-                        {"search", "--sync", "--onlyvisible", "--name", "^Error$", "windowfocus", "--sync",
-                         "%1", "key", "Return"},
-                        waitMs);
-        answered = QTest::qWaitFor([&] { return second->process->state() == QProcess::NotRunning; }, 3000);
-    }
-    QVERIFY2(answered, qPrintable(second->describe()));
+    QVERIFY2(waitForEnd(second), qPrintable(second->describe()));
     QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->process->exitCode(), 0);
+    QVERIFY2(second->out.contains("Toskal is already running; its window was brought up.\n"),
+             qPrintable(second->describe()));
+    QVERIFY2(!second->out.contains("did not take the reopen request"), qPrintable(second->describe()));
 
     // Nothing of the running set-up happened in the second instance.
     QVERIFY2(!second->out.contains("Start toskal-main"), qPrintable(second->describe()));

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,9 @@ private slots:
     void initTestCase()
     {
         logCapture = std::make_unique<LogCapture>();
+        // The listener's polls are counted where commands must not go out;
+        // their 300 ms period is not what this suite tests.
+        TestWaits::setForTests("status-poll", 50);
         statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
         workingDirectory = QFileInfo(statusPath).absolutePath();
         // The stand-ins and the application read the same settings.
@@ -203,6 +207,8 @@ private slots:
     {
         delete sdk;
         delete listener;
+        TestWaits::setForTests("command-tool", 0);
+        TestWaits::setForTests("killed-command-tool", 0);
         // Codes the listener read just before it stopped are still on their
         // way to this object; they belong to this test, not the next.
         QCoreApplication::processEvents();
@@ -448,10 +454,10 @@ private slots:
         QCOMPARE(toolRuns(), QStringList{QStringLiteral("m")});
     }
 
-    // A tool that does not end is killed after 30 s; the command stays
-    // remembered for a resend after the next engine end. One stuck in the
-    // system does not even end when killed: its command is given up on
-    // after a while all the same.
+    // A tool that does not end is killed after its time limit (30 s, here
+    // shortened); the command stays remembered for a resend after the next
+    // engine end. One stuck in the system does not even end when killed: its
+    // command is given up on after a while all the same.
     void hangingToolIsKilled_data()
     {
         QTest::addColumn<bool>("stuck");
@@ -465,6 +471,8 @@ private slots:
         FreezerGroup freezer;
         if (stuck && !freezer.isUsable())
             QSKIP("needs a writable freezer control group to hold a killed tool");
+        TestWaits::setForTests("command-tool", 1500);
+        TestWaits::setForTests("killed-command-tool", 500);
         writeScenario("startup 0\nsdk-hang");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);

@@ -2,6 +2,7 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,9 @@ private:
     void waitForTwoReads()
     {
         const int from = reads->count();
-        QTRY_VERIFY_WITH_TIMEOUT(reads->count() >= from + 2, 30000);
+        // Looked at every 10 ms, where QTRY_* looks every 50 ms: as often as
+        // the suite's polls come.
+        QVERIFY(QTest::qWaitFor([&] { return reads->count() >= from + 2; }, 30000));
     }
 
     QList<int> codesNotified() const { return notified->all(); }
@@ -112,6 +115,9 @@ private slots:
     void initTestCase()
     {
         otherThreads = pollingThreads();
+        // What is tested here is what a poll finds, not the 300 ms between
+        // two: the suite polls ten times as often.
+        TestWaits::setForTests("status-poll", 30);
         statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
         log = std::make_unique<LogCapture>();
     }

@@ -192,7 +192,11 @@ void TestNoTray::trayThatNeverTakesTheIconCountsAsNone()
     QVERIFY2(display.startWindowManager(), qPrintable(display.errorString()));
     QVERIFY2(display.startSilentTray(), qPrintable(display.errorString()));
 
-    ApplicationRun app(display.environment());
+    // The tray is given 3 s to embed the icon; that it never does is what
+    // counts here.
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QStringLiteral("tray-embed=300"));
+    ApplicationRun app(environment);
     QVERIFY(app.started());
     QVERIFY2(app.waitForOutput("The tray has not taken the icon"), qPrintable(app.describe()));
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
@@ -220,6 +224,10 @@ void TestNoTray::loginItemStartsHidden()
     QProcessEnvironment environment = display.environment();
     // Only the user's own autostart folder counts.
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), noSystemEntries.path());
+    // Without a tray the hidden start looks 5 s for a panel that never
+    // comes; what counts here is what it does then.
+    if (!withTray)
+        environment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QStringLiteral("panel=500"));
 
     // With autostart saved on, a start by hand registers the login item.
     QVERIFY(QDir().mkpath(workingDirectory()));

@@ -8,6 +8,7 @@
 #include "resolutionchangenotifier.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 #include "trayicon.h"
 #include "xvfbsession.h"
 
@@ -789,7 +790,9 @@ void TestMainWindow::desktopRestoreEndsTheHiddenStart()
     const bool withTray = desktop != "Unity";
 
     // A hidden start: without a tray the window ends up minimised once no
-    // panel has turned up.
+    // panel has turned up (after 5 s, here shortened).
+    TestWaits::setForTests("panel", 300);
+    auto defaultWait = qScopeGuard([] { TestWaits::setForTests("panel", 0); });
     const Controller controller = create(0, 1, 0, false, true);
     if (withTray)
         QVERIFY(!controller.window->isVisible());

@@ -204,8 +204,11 @@ void TestRealDesktops::minimisedWindowComesBack()
     QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
              qPrintable(display.errorString()));
 
-    // As the login item starts it: hidden, and without a tray minimised.
-    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    // As the login item starts it: hidden, and without a tray minimised,
+    // once it has looked for a panel (5 s, here shortened: no panel comes).
+    QProcessEnvironment appEnvironment = environment;
+    appEnvironment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QStringLiteral("panel=500"));
+    ApplicationRun app(appEnvironment, {QStringLiteral("--hidden")});
     QVERIFY(app.started());
     QVERIFY2(app.waitForOutput("Started hidden without a tray"), qPrintable(app.describe()));
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
