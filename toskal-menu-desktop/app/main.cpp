@@ -198,9 +198,14 @@ int main(int argc, char** argv)
 
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
     QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
+    // Also the class of the windows on X11 (WM_CLASS), whatever name the
+    // program was started by; the desktop entry names it as StartupWMClass,
+    // so the shell knows the windows belong to the installed application.
+    QCoreApplication::setApplicationName(QStringLiteral("Toskal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOSKAL_VERSION));
     // The installed menu entry: the desktop finds the program's name and icon
-    // for its windows through it.
+    // for its windows through it (on Wayland it is the windows' application
+    // id), and files the notifications under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.toskal.Toskal"));
     // The person's language, before the first window (the "already running"
     // box included). Log lines stay English whatever it is.

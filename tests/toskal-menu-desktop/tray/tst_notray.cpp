@@ -166,7 +166,9 @@ void TestNoTray::withoutTrayTheWindowStaysWithinReach()
     QTRY_VERIFY2_WITH_TIMEOUT(notifications.bodies().contains(notCalibrated), qPrintable(app.describe()),
                               waitMs);
     QCOMPARE(notifications.received().first().summary, QStringLiteral("Toskal"));
-    QCOMPARE(notifications.received().first().appIcon, QStringLiteral("dialog-information"));
+    QCOMPARE(notifications.received().first().appIcon, QStringLiteral("com.toskal.Toskal"));
+    QCOMPARE(notifications.received().first().hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("com.toskal.Toskal"));
     QCOMPARE(notifications.received().first().expireTimeout, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
 

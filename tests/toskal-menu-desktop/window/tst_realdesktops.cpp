@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +135,7 @@ private slots:
     void initTestCase();
     void minimisedWindowComesBack_data();
     void minimisedWindowComesBack();
+    void windowBelongsToTheDesktopEntry();
     void logoutLeavesNoToskalInTheSavedSession();
     void panelAfterAHiddenStartTakesTheIcon();
     void notificationReachesARealService();
@@ -220,6 +222,42 @@ void TestRealDesktops::minimisedWindowComesBack()
     }
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
     QVERIFY2(app.isRunning(), qPrintable(app.describe()));
+}
+
+// A shell ties a window to an installed application by its class: the
+// desktop entry's StartupWMClass, or the entry's own name. Started by the
+// installed command's name, the class is still the one the entry names.
+void TestRealDesktops::windowBelongsToTheDesktopEntry()
+{
+    QFile entry(QStringLiteral(TOSKAL_DESKTOP_FILE));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("^StartupWMClass=(.+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(entry.readAll()));
+    QVERIFY2(named.hasMatch(), "the desktop entry names no window class");
+
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    QVERIFY2(display.startWindowManager("mutter", {"--x11", "--replace", "--sm-disable"}, environment),
+             qPrintable(display.errorString()));
+    QTemporaryDir commands;
+    const QString command = commands.filePath(QStringLiteral("toskal"));
+    QVERIFY(QFile::link(ApplicationRun::program(), command));
+    ApplicationRun app(environment, {}, command);
+    QVERIFY(app.started());
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+
+    QByteArray property;
+    QCOMPARE(display.runTool(QStringLiteral("xprop"), {"-name", windowTitle, "WM_CLASS"}, waitMs, &property),
+             0);
+    // WM_CLASS(STRING) = "instance", "class"
+    const QRegularExpressionMatch classes =
+        QRegularExpression(QStringLiteral("= \"([^\"]*)\", \"([^\"]*)\"")).match(QString::fromUtf8(property));
+    QVERIFY2(classes.hasMatch(), property.constData());
+    QCOMPARE(classes.captured(2), named.captured(1).trimmed());
 }
 
 void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()
