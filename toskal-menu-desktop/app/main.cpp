@@ -179,6 +179,7 @@ int main(int argc, char** argv)
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
     platform::Session::askNeverToBeRestarted();
+    platform::Session::outliveTheSessionManager();
     // Under way while the settings, the guard and the scene's types load.
     const FontWarmUp fontWarmUp;
     // Without OpenGL (a virtual machine, a remote session) the scene is drawn
