@@ -1,5 +1,6 @@
 #include "scenewindow.h"
 
+#include "afterfirstframe.h"
 #include "embeddedviewexposer.h"
 #include "embeddedviewfocus.h"
 #include "mywidget.h"
@@ -22,6 +23,19 @@ namespace
 // for want of one.
 constexpr int panelWaitMs = 5000;
 constexpr int panelPollMs = 250;
+
+// GNOME has no task bar: its minimised windows are found in the Activities
+// overview.
+bool onGnome()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+        .toUpper()
+        .split(QLatin1Char(':'))
+        .contains(QLatin1String("GNOME"));
+}
+// How long a window minimised once it has shown itself waits for its first
+// frame.
+constexpr int firstFrameLimitMs = 2000;
 
 } // namespace
 
@@ -84,7 +98,21 @@ void SceneWindow::waitForPanel(int remainingMs)
     }
     // Without a tray the window must stay within reach: minimised.
     qDebug() << "Started hidden without a tray: the window starts minimised";
-    windowWidget->showMinimized();
+    if (!WindowActivation::comesBackOnlyAsANewWindow()) {
+        windowWidget->showMinimized();
+        return;
+    }
+    // A compositor ignores the minimising of a window it has not mapped yet:
+    // it is minimised once it has shown itself.
+    // Not if the user has asked for the window meanwhile.
+    const int requestsBefore = userRequests;
+    windowWidget->show();
+    AfterFirstFrame::run(view, firstFrameLimitMs, [this, requestsBefore] {
+        if (userRequests != requestsBefore)
+            return;
+        qDebug() << "The window is minimised now that it is shown";
+        windowWidget->setWindowState(windowWidget->windowState() | Qt::WindowMinimized);
+    });
 }
 
 void SceneWindow::show()
@@ -111,6 +139,13 @@ void SceneWindow::showForReport()
 void SceneWindow::showAtUserRequest()
 {
     keptHidden = false;
+    ++userRequests;
+    // Where the window can come to the front only as a new one (Wayland),
+    // one that may be minimised or behind others is shown anew.
+    if (WindowActivation::needsShowingAnew(windowWidget)) {
+        qDebug() << "The window is shown anew to come to the front";
+        hide();
+    }
     show();
     // A minimised window stays mapped under some window managers, which take
     // it out of the minimised state only when it is activated.
@@ -140,6 +175,9 @@ void SceneWindow::closeToBackground()
             tray.showMessage(
                 isMac ? tr("Running in background, you can open and quit the window from the menubar.")
                       : tr("Running in background, you can open and quit the window from the icon-tray."));
+        else if (onGnome())
+            tray.showMessage(tr("Running in background, you can open the window again from the Activities "
+                                "overview or by starting Toskal again."));
         else
             tray.showMessage(
                 tr("Running in background, you can open the window again from the task bar or by "

@@ -65,6 +65,8 @@ private:
     // engine's status reports do not bring it up before.
     bool keptHidden;
     bool backgroundMessageShown = false;
+    // How often the user has asked for the window.
+    int userRequests = 0;
     std::atomic<bool> quitting{false};
 };
 
