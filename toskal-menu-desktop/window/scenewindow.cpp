@@ -11,9 +11,11 @@
 #include <QDebug>
 #include <QMenu>
 #include <QMenuBar>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSysInfo>
 #include <QTimer>
+#include <QtMath>
 
 namespace
 {
@@ -43,7 +45,7 @@ SceneWindow::SceneWindow(QQuickView* view, QMenu* trayMenu, bool startHidden, Tr
     : view(view)
     , tray(tray)
 {
-    QWidget* container = QWidget::createWindowContainer(view);
+    container = QWidget::createWindowContainer(view);
     container->setMinimumSize(view->size());
     windowWidget = new MyWidget();
     // The window owns the menus, including the ones it does not show, so they
@@ -73,6 +75,45 @@ void SceneWindow::fixSizeWithMenuBar(QMenuBar* menuBar)
     if (!windowWidget->isVisible())
         windowWidget->adjustSize();
     windowWidget->setFixedSize(windowWidget->size());
+
+    if (QQuickItem* root = view->rootObject()) {
+        QObject::connect(root, &QQuickItem::widthChanged, windowWidget,
+                         [this] { scheduleFollowingTheScene(); });
+        QObject::connect(root, &QQuickItem::heightChanged, windowWidget,
+                         [this] { scheduleFollowingTheScene(); });
+    }
+}
+
+void SceneWindow::scheduleFollowingTheScene()
+{
+    if (followScheduled)
+        return;
+    followScheduled = true;
+    QTimer::singleShot(0, windowWidget, [this] {
+        followScheduled = false;
+        followSceneSize();
+    });
+}
+
+void SceneWindow::followSceneSize()
+{
+    QQuickItem* root = view->rootObject();
+    if (!root)
+        return;
+    const QSize scene(qCeil(root->width()), qCeil(root->height()));
+    if (scene == container->minimumSize())
+        return;
+    qDebug().noquote() << QStringLiteral("The scene is %1x%2 now: the window follows")
+                              .arg(scene.width())
+                              .arg(scene.height());
+    // The window's fixed size is what its layout asks for around the scene,
+    // menu bar included (whose text scales too).
+    container->setMinimumSize(scene);
+    windowWidget->setMinimumSize(0, 0);
+    windowWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout->invalidate();
+    layout->activate();
+    windowWidget->setFixedSize(windowWidget->sizeHint());
 }
 
 void SceneWindow::waitForPanelIfHidden()
