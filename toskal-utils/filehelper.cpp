@@ -23,7 +23,11 @@ void FileHelper::cleanWorkingDirectory()
     std::printf("directory %s \n", directory.toUtf8().constData());
     if (!QFileInfo(directory).isDir()) {
         std::printf("creating directory \n");
-        QDir().mkdir(directory);
+        // The documents folder itself may be missing too (a fresh account, a
+        // session that never ran the user folders' set-up): it is made where
+        // the desktop's user folders say it belongs.
+        if (!QDir().mkpath(directory))
+            std::printf("cannot create directory \n");
     }
     std::fflush(stdout);
 
@@ -42,8 +46,20 @@ bool FileHelper::fileExists(const char* path)
 QString FileHelper::workingDirectory()
 {
     // The first existing documents directory, with its trailing "/".
-    const QString documents =
+    QString documents =
         QStandardPaths::locate(QStandardPaths::DocumentsLocation, QString(), QStandardPaths::LocateDirectory);
+    if (documents.isEmpty()) {
+        // None exists yet: the one the user folders name (XDG_DOCUMENTS_DIR,
+        // by default ~/Documents), which the clean-up creates. Never a path
+        // relative to the current directory: the engine runs in another one
+        // and must find the same folder by the same rule. Once made, it is
+        // the existing folder above, also for the user folders' own set-up
+        // when it runs later, so the files never move.
+        QString named = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (named.isEmpty())
+            named = QDir::homePath() + QStringLiteral("/Documents");
+        documents = QDir(named).absolutePath() + QLatin1Char('/');
+    }
     return documents + QStringLiteral("Toskal");
 }
 

@@ -9,15 +9,19 @@ class QFile;
 class FileHelper
 {
 public:
-    // Creates the working directory when missing and removes stale pipe files.
+    // Creates the working directory when missing (with the documents folder
+    // above it where that is missing too) and removes stale pipe files.
     static void cleanWorkingDirectory();
     static bool fileExists(const char* path);
     // Deletes the two calibration files the settings name (defined with the
     // settings, in globalsettings.cpp).
     static void cleanToskalCalibFiles();
 
-    // "<documents>/Toskal", or "Toskal" relative to the current directory when
-    // the user has no documents directory.
+    // "<documents>/Toskal", always absolute: the first existing documents
+    // directory, or where none exists yet the one the desktop's user folders
+    // name (~/Documents unless they say otherwise), which
+    // cleanWorkingDirectory creates. The application and the engine find the
+    // same folder whatever their current directories.
     static QString workingDirectory();
 
     // Makes the file at path hold exactly content. A file that holds it

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <sys/socket.h>
+
 namespace
 {
 
@@ -247,4 +249,23 @@ void XsmpSessionManager::die()
 {
     for (void* client : clients)
         SmsDie(static_cast<SmsConn>(client));
+}
+
+void XsmpSessionManager::breakConnections()
+{
+    for (void* client : QList<void*>(clients)) {
+        auto* smsConn = static_cast<SmsConn>(client);
+        IceConn iceConn = SmsGetIceConnection(smsConn);
+        // Both directions at once: the client reads the end of the stream
+        // and its writes fail with a broken pipe.
+        ::shutdown(IceConnectionNumber(iceConn), SHUT_RDWR);
+        clients.removeAll(client);
+        SmsCleanUp(smsConn);
+        if (QSocketNotifier* notifier = connections.take(iceConn)) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        IceSetShutdownNegotiation(iceConn, False);
+        IceCloseConnection(iceConn);
+    }
 }

@@ -46,6 +46,10 @@ public:
     void saveForShutdown();
     // Second step, once the clients have answered: every client must end.
     void die();
+    // The manager gone without a word (it ended, or closed its side right
+    // after die(), as desktops' managers do at the end of a logout): every
+    // client's connection broken off, without the protocol's close.
+    void breakConnections();
 
 signals:
     void clientRegistered();

@@ -398,8 +398,8 @@ private slots:
             QVERIFY(QDir().rename(hidden, documents));
         QVERIFY(gs);
 
-        const QString workingDirectory =
-            hasDocuments ? documents + QStringLiteral("/Toskal") : QStringLiteral("Toskal");
+        // Without the folder: where it is to be made, never a relative path.
+        const QString workingDirectory = documents + QStringLiteral("/Toskal");
         const FieldMap expected = derivedPaths(workingDirectory);
         const FieldMap actual = describe(*gs);
         for (auto it = expected.begin(); it != expected.end(); ++it)

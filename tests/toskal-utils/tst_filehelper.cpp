@@ -97,24 +97,51 @@ private slots:
         QCOMPARE(remaining, expectedRemaining);
     }
 
-    // Without a documents folder the working directory is "Toskal" in the
-    // process's current directory.
+    // Without a documents folder the working directory is still absolute: in
+    // the documents folder the user folders name, made by the clean-up,
+    // never "Toskal" beside whatever the current directory is (the engine
+    // runs in another one).
+    void cleanWithoutDocumentsFolder_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("documents");
+        QTest::addColumn<bool>("writableCurrent");
+        QTest::newRow("no user folders") << QByteArray() << QStringLiteral("Documents") << true;
+        QTest::newRow("no user folders, current directory not writable")
+            << QByteArray() << QStringLiteral("Documents") << false;
+        QTest::newRow("user folders name another")
+            << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringLiteral("Dokumente") << true;
+    }
     void cleanWithoutDocumentsFolder()
     {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, documents);
+        QFETCH(bool, writableCurrent);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home")));
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home/.config")));
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("current")));
+        if (!userDirs.isEmpty()) {
+            QFile file(home + QStringLiteral("/.config/user-dirs.dirs"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(userDirs);
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        const QString current = root.filePath(QStringLiteral("current"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        // Not even the superuser makes a folder in /proc.
+        const QString current =
+            writableCurrent ? root.filePath(QStringLiteral("current")) : QStringLiteral("/proc");
+        const QString expected = home + QLatin1Char('/') + documents + QStringLiteral("/Toskal");
 
-        QCOMPARE(cleanInChild(environment, current), QByteArray("directory Toskal \ncreating directory \n"));
-        QVERIFY(QFileInfo(current + QStringLiteral("/Toskal")).isDir());
-        QVERIFY(touch(current + QStringLiteral("/Toskal/refifo")));
-        QCOMPARE(cleanInChild(environment, current), QByteArray("directory Toskal \n"));
-        QVERIFY(!QFileInfo::exists(current + QStringLiteral("/Toskal/refifo")));
-        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("home/Toskal"))));
+        QCOMPARE(cleanInChild(environment, current),
+                 QByteArray("directory " + expected.toUtf8() + " \ncreating directory \n"));
+        QVERIFY(QFileInfo(expected).isDir());
+        QVERIFY(touch(expected + QStringLiteral("/refifo")));
+        QCOMPARE(cleanInChild(environment, current), QByteArray("directory " + expected.toUtf8() + " \n"));
+        QVERIFY(!QFileInfo::exists(expected + QStringLiteral("/refifo")));
+        QVERIFY(!QFileInfo::exists(current + QStringLiteral("/Toskal")));
     }
 
     void workingDirectory()
@@ -125,7 +152,7 @@ private slots:
         QVERIFY(QDir().rename(documents, away));
         const QString withoutDocuments = FileHelper::workingDirectory();
         QVERIFY(QDir().rename(away, documents));
-        QCOMPARE(withoutDocuments, QStringLiteral("Toskal"));
+        QCOMPARE(withoutDocuments, documentsToskal());
     }
 
     void fileExists_data()

@@ -180,10 +180,22 @@ int main(int argc, char** argv)
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
     const DisplayLoss::DisarmedAtEnd displayLossHandledUntilHere;
+    // The GTK platform theme (the toolkit's choice on GNOME) starts GTK,
+    // whose own accessibility bridge would put a second, empty "Toskal" on the
+    // accessibility bus beside the toolkit's own. Only for this start: the
+    // programs Toskal starts keep the person's setting.
+    const QByteArray gtkBridgeSetting = qgetenv("NO_AT_BRIDGE");
+    const bool gtkBridgeSettingGiven = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
+    qputenv("NO_AT_BRIDGE", "1");
     QApplication app(argc, argv);
+    if (gtkBridgeSettingGiven)
+        qputenv("NO_AT_BRIDGE", gtkBridgeSetting);
+    else
+        qunsetenv("NO_AT_BRIDGE");
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
     platform::Session::askNeverToBeRestarted();
+    platform::Session::outliveTheSessionManager();
     // Under way while the settings, the guard and the scene's types load.
     const FontWarmUp fontWarmUp;
     // Without OpenGL (a virtual machine, a remote session) the scene is drawn
@@ -203,9 +215,14 @@ int main(int argc, char** argv)
 
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.toskal"));
     QCoreApplication::setOrganizationName(QStringLiteral("Toskal"));
+    // Also the class of the windows on X11 (WM_CLASS), whatever name the
+    // program was started by; the desktop entry names it as StartupWMClass,
+    // so the shell knows the windows belong to the installed application.
+    QCoreApplication::setApplicationName(QStringLiteral("Toskal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOSKAL_VERSION));
     // The installed menu entry: the desktop finds the program's name and icon
-    // for its windows through it.
+    // for its windows through it (on Wayland it is the windows' application
+    // id), and files the notifications under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.toskal.Toskal"));
     // The person's language, before the first window (the "already running"
     // box included). Log lines stay English whatever it is.

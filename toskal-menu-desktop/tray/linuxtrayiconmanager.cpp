@@ -9,6 +9,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace
@@ -18,6 +19,16 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int displayTimeMs = 5000;
+
+// The application's desktop entry, without ".desktop": its icon has the same
+// name.
+QString desktopEntry()
+{
+    QString entry = QGuiApplication::desktopFileName();
+    if (entry.endsWith(QLatin1String(".desktop")))
+        entry.chop(8);
+    return entry.isEmpty() ? QStringLiteral("com.toskal.Toskal") : entry;
+}
 
 } // namespace
 
@@ -108,9 +119,13 @@ void LinuxTrayIconManager::createNotification(char* title, char* text)
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     // The default action is what a click on the bubble does.
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
-    notify << QString::fromUtf8(title) << uint(0) << QStringLiteral("dialog-information")
-           << QString::fromUtf8(title) << QString::fromUtf8(text) << actions << QVariantMap()
-           << displayTimeMs;
+    // The desktop entry ties the notification to the installed application:
+    // the desktop files it under Toskal, with its icon and the person's
+    // notification settings for it, instead of under an anonymous sender.
+    const QString entry = desktopEntry();
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), entry}};
+    notify << QString::fromUtf8(title) << uint(0) << entry << QString::fromUtf8(title)
+           << QString::fromUtf8(text) << actions << hints << displayTimeMs;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<uint> reply = *call;

@@ -22,7 +22,8 @@ public:
 
     void showWindow();
     void quitWindow();
-    // Title and text as UTF-8; shown with the information icon for 5 s.
+    // Title and text as UTF-8; shown for 5 s under the application's desktop
+    // entry (QGuiApplication::desktopFileName), with its icon.
     void createNotification(char* title, char* text);
 
     // Whether a notification service runs, or would be started by the bus.

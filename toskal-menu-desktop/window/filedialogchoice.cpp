@@ -24,11 +24,15 @@ bool plasmaThemeInUse()
            qEnvironmentVariable("KDE_FULL_SESSION") == QLatin1String("true");
 }
 
+// The plug-in of the "file" protocol: "kio_file.so" since the frameworks
+// renamed their protocol plug-ins (Debian 12's kio 5.103 installs
+// kf5/kio/kio_file.so), "file.so" before.
 bool fileProtocolReachable()
 {
+    const QStringList names{QStringLiteral("kio_file.so"), QStringLiteral("file.so")};
     for (const QString& folder : QCoreApplication::libraryPaths()) {
         const QDir workers(folder + QStringLiteral("/kf5/kio"));
-        if (!workers.entryList({QStringLiteral("file.so")}, QDir::Files).isEmpty())
+        if (!workers.entryList(names, QDir::Files).isEmpty())
             return true;
     }
     return false;

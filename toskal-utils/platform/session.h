@@ -56,6 +56,15 @@ public:
     // to save at once.
     static void askNeverToBeRestarted();
 
+    // Keeps the program running, and its end orderly, when the connection to
+    // the X session manager breaks: at the end of a logout the manager often
+    // closes its side first, and the protocol library's own handler then
+    // ends the program with exit(1) wherever it notices (even while the
+    // application object is destroyed, before the log is complete). With
+    // this, the broken connection is noted and dropped, and the program goes
+    // on to its own end. Right after the GUI application object is made.
+    static void outliveTheSessionManager();
+
     ~Session() override;
 
     // Whether the handler slot of request is set. Always false while the

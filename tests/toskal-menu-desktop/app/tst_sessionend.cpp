@@ -47,6 +47,12 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("session manager logout") << "logout" << 0;
+    // The manager closes its side right after telling the program to die;
+    // the program's own close of the connection then meets a broken pipe.
+    QTest::newRow("session manager logout, connection broken at once") << "logout, broken" << 0;
+    // The manager goes away while the program runs; the program runs on
+    // until the system ends it.
+    QTest::newRow("session manager gone, then SIGTERM") << "gone" << 0;
     QTest::newRow("SIGTERM") << "SIGTERM" << 0;
     // The toolkit itself ends the process with 1 when its display is gone.
     QTest::newRow("display lost") << "display" << 1;
@@ -57,6 +63,8 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QFETCH(QString, end);
     QFETCH(int, exitCode);
     standIns.clear();
+    const QString logPath = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Toskal/Toskal.log");
+    QFile::remove(logPath);
     XvfbSession display(XvfbSession::WithTray);
     QVERIFY2(display.hasTray(), qPrintable(display.errorString()));
     XsmpSessionManager manager;
@@ -73,7 +81,7 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QTRY_COMPARE_WITH_TIMEOUT(manager.saveResults(), QList<bool>{true}, waitMs);
     QVERIFY(app.isRunning());
 
-    if (end == QLatin1String("logout")) {
+    if (end.startsWith(QLatin1String("logout"))) {
         // The session ends: saved with the shutdown ahead, which the program
         // neither refuses nor answers by hiding its window, then told to die.
         manager.saveForShutdown();
@@ -82,6 +90,14 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
         QVERIFY2(app.isRunning(), qPrintable(app.describe()));
         QVERIFY2(!app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
         manager.die();
+        if (end.endsWith(QLatin1String("broken")))
+            manager.breakConnections();
+    } else if (end == QLatin1String("gone")) {
+        manager.breakConnections();
+        QVERIFY2(app.waitForOutput("The connection to the session manager is broken"),
+                 qPrintable(app.describe()));
+        QVERIFY2(app.isRunning(), qPrintable(app.describe()));
+        ::kill(pid_t(app.pid()), SIGTERM);
     } else if (end == QLatin1String("SIGTERM")) {
         ::kill(pid_t(app.pid()), SIGTERM);
     } else {
@@ -91,7 +107,12 @@ void TestSessionEnd::sessionEndRunsTheOrderlyExit()
     QVERIFY2(app.endedNormallyWith(exitCode), qPrintable(app.describe()));
     QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
     QVERIFY2(!app.output().contains("Running in background"), qPrintable(app.describe()));
+    QVERIFY2(!app.output().contains("ICE default IO error handler"), qPrintable(app.describe()));
     QTRY_COMPARE_WITH_TIMEOUT(standIns.count(QStringLiteral("EnableCpuIdleMode.exe")), 2, waitMs);
+    // Everything logged up to the exit is in the log file.
+    QFile log(logPath);
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(logPath));
+    QVERIFY(log.readAll().contains("Quit Toskal clicked"));
 }
 
 void TestSessionEnd::displayLossEndsInOrderEveryTime_data()

@@ -1,4 +1,6 @@
 #include "childprocesses.h"
+#include "sessionbus.h"
+#include "xvfbsession.h"
 #include "zombiechildren.h"
 
 #include <QDir>
@@ -58,6 +60,8 @@ private slots:
     void engineOutlivesTheApplication();
     void engineThatCannotStart_data();
     void engineThatCannotStart();
+    void applicationAndEngineShareTheWorkingDirectory_data();
+    void applicationAndEngineShareTheWorkingDirectory();
 
 private:
     Run* start(const QString& program,
@@ -343,6 +347,66 @@ void TestStartup::engineThatCannotStart()
     const QRegularExpression statusLine(QStringLiteral("Debug: status -?\\d+ \\("));
     QVERIFY2(!statusLine.match(QString::fromUtf8(run->out)).hasMatch(), qPrintable(run->describe()));
     QCOMPARE(run->process->state(), QProcess::Running);
+}
+
+void TestStartup::applicationAndEngineShareTheWorkingDirectory_data()
+{
+    QTest::addColumn<bool>("hasDocuments");
+    QTest::addColumn<bool>("writableCurrent");
+    QTest::newRow("documents folder, current directory not writable") << true << false;
+    QTest::newRow("no documents folder") << false << true;
+    QTest::newRow("no documents folder, current directory not writable") << false << false;
+}
+
+// A fresh account (or a session where the user folders were never set up)
+// has no documents folder. The application and the engine, each in its own
+// current directory, must still use one folder: the engine's status reaches
+// the window and a calibration goes through.
+void TestStartup::applicationAndEngineShareTheWorkingDirectory()
+{
+    QFETCH(bool, hasDocuments);
+    QFETCH(bool, writableCurrent);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString home = root.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/run")));
+    QVERIFY(QFile::setPermissions(home + QStringLiteral("/run"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (hasDocuments)
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const auto& [name, folder] :
+         {std::make_pair("XDG_CONFIG_HOME", ".config"), std::make_pair("XDG_DATA_HOME", ".local/share"),
+          std::make_pair("XDG_STATE_HOME", ".local/state"), std::make_pair("XDG_RUNTIME_DIR", "run")})
+        environment.insert(QLatin1String(name), home + QLatin1Char('/') + QLatin1String(folder));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    environment = bus.environment(environment);
+    // Where the old relative "Toskal" would have gone: not even the superuser
+    // makes a folder in /proc.
+    QTemporaryDir writable;
+    const QString current = writableCurrent ? writable.path() : QStringLiteral("/proc");
+
+    Run* run = start(program, environment, current);
+    QVERIFY(run);
+    const QString expected = home + QStringLiteral("/Documents/Toskal");
+    QVERIFY2(waitForOutput(run, "directory " + expected.toUtf8() + " \n"), qPrintable(run->describe()));
+    // Past the start-up: the engine found no calibration in the new folder.
+    QVERIFY2(waitForOutput(run, "status -6 ("), qPrintable(run->describe()));
+
+    QProcess toskalctl;
+    toskalctl.setProcessEnvironment(environment);
+    toskalctl.start(bundleDir() + QStringLiteral("/Contents/MacOS/toskalctl"), {QStringLiteral("calibrate")});
+    QVERIFY(toskalctl.waitForFinished(waitMs));
+    QVERIFY2(toskalctl.exitCode() == 0, toskalctl.readAllStandardError().constData());
+    QVERIFY2(waitForOutput(run, "status 0 ("), qPrintable(run->describe()));
+    QVERIFY(QFileInfo(expected + QStringLiteral("/finger-toskal.ini")).isFile());
+    QVERIFY(!QFileInfo::exists(current + QStringLiteral("/Toskal")));
+
+    ::kill(pid_t(run->process->processId()), SIGTERM);
+    QVERIFY2(waitForEnd(run), qPrintable(run->describe()));
+    QCOMPARE(run->process->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

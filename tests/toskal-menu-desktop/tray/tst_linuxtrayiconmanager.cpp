@@ -46,6 +46,12 @@ private slots:
         char text[] = "Toskal not calibrated. Please Calibrate!";
         manager.createNotification(title, text);
         QTRY_COMPARE_WITH_TIMEOUT(server->bodies(), QStringList{QString::fromUtf8(text)}, 30000);
+        // Filed under the installed application, with its icon: not an
+        // anonymous sender with a generic one.
+        const NotificationServer::Notification shown = server->received().first();
+        QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("com.toskal.Toskal"));
+        QCOMPARE(shown.appIcon, QStringLiteral("com.toskal.Toskal"));
     }
 
     // A service already there when the manager is made is found too.

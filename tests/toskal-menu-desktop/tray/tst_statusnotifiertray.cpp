@@ -106,7 +106,9 @@ void TestStatusNotifierTray::panelShowsTheIconWhenEverItComes()
                               waitMs);
     const NotificationServer::Notification first = notifications.received().first();
     QCOMPARE(first.summary, QStringLiteral("Toskal"));
-    QCOMPARE(first.appIcon, QStringLiteral("dialog-information"));
+    QCOMPARE(first.appIcon, QStringLiteral("com.toskal.Toskal"));
+    QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("com.toskal.Toskal"));
     QCOMPARE(first.expireTimeout, 5000);
 
     // Closed, the window hides, and says once where it went.
