@@ -31,6 +31,12 @@ private slots:
     // wait for it forever.
     void startsInOrderWhileTheEnvironmentIsBusy()
     {
+        // The variable exists before the noise begins, so the noise only
+        // replaces its value. Adding a variable makes the C library move the
+        // environment's array and free the old one; a start that had just
+        // handed the old array to the new program would then fail with "Bad
+        // address". Nothing of Toskal adds variables once its threads run.
+        qputenv("TOSKAL_TEST_NOISE", "0");
         std::atomic<bool> busy{true};
         std::thread environment([&busy] {
             int writes = 0;
