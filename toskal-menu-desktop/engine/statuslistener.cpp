@@ -119,11 +119,15 @@ void StatusListener::readStatusFile()
     // The file was removed before this loop began; what happened to it
     // earlier does not count.
     fileChanges.forget();
+    bool opened = false;
     while (listening && ticket == loopsStarted) {
         // A stop cuts the sleep short, and the file is still read once more:
         // the last code an ended engine wrote counts for the reset. A change
-        // of the file cuts it short too.
-        fileChanges.wait(loop, statusFilePath(), 300);
+        // of the file cuts it short too. Where the kernel tells every change
+        // of the folder, a file that was read is read again only when it
+        // changes, or at the slow safety check; a missing file is looked for
+        // on every poll.
+        fileChanges.wait(loop, statusFilePath(), pollMs, opened ? safetyCheckMs : pollMs);
         const QString path = statusFilePath();
         QFile file;
         QString problem;
@@ -131,7 +135,7 @@ void StatusListener::readStatusFile()
         // reader can count them, so a file of them would be read whole. Only
         // a regular file is read, and the open never waits: a pipe in its
         // place would hold this loop, and the reset waiting for it, for good.
-        const bool opened = FileHelper::openRegularFile(&file, path, &problem);
+        opened = FileHelper::openRegularFile(&file, path, &problem);
         // A loop that was given up while it hung in the open leaves the
         // status and the file watch to its successor.
         if (ticket != loopsStarted)
