@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QExposeEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdio>
 #include <utility>
@@ -101,9 +103,33 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     scene->showPlatform();
     scene->showStatus(EngineStatus::StartingUp);
+    showWhetherSceneIsSeen();
 
     AfterFirstFrame::run(this, programStartLimitMs,
                          [modes = processorModes.get()] { modes->resumeProgramStarts(); });
+}
+
+void MainWindow::exposeEvent(QExposeEvent* event)
+{
+    QQuickView::exposeEvent(event);
+    showWhetherSceneIsSeen();
+}
+
+void MainWindow::onWindowShownStateChanged()
+{
+    window->followShownState();
+    showWhetherSceneIsSeen();
+}
+
+void MainWindow::showWhetherSceneIsSeen()
+{
+    // Before the window exists nothing is decided yet. An embedded view
+    // stays exposed while its top-level window is minimised on some
+    // desktops: that window's state counts as well.
+    if (!window)
+        return;
+    const QWidget* topLevel = window->widget();
+    scene->showSceneShown(isExposed() && topLevel->isVisible() && !topLevel->isMinimized());
 }
 
 MainWindow::~MainWindow()
