@@ -6,6 +6,7 @@
 #include "filehelper.h"
 #include "fontwarmup.h"
 #include "globalsettings.h"
+#include "lazyextensionicons.h"
 #include "logfile.h"
 #include "macmanager.h"
 #include "mainwindow.h"
@@ -224,6 +225,10 @@ int main(int argc, char** argv)
     // Never deleted: worker threads may log until the process ends.
     auto* logFile = new LogFile(LogFile::defaultFolder());
     setLogFile(logFile);
+
+    // Before the first widget: the menu bar's extension arrow, never shown,
+    // is read only when drawn.
+    QApplication::setStyle(new LazyExtensionIcons);
 
     // Without OpenGL, or with OpenGL drawn by the processor (a virtual
     // machine, a remote session), the scene is drawn in software. Chosen

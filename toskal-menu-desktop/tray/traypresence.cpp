@@ -1,6 +1,7 @@
 #include "traypresence.h"
 
 #include "linuxtrayiconmanager.h"
+#include "resourceicon.h"
 #include "trayicon.h"
 
 #include <QIcon>
@@ -22,7 +23,8 @@ void TrayPresence::showIcon(QMenu* menu)
 {
     if (unity)
         return;
-    trayIcon = new TrayIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu, controller);
+    trayIcon = new TrayIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu,
+                            controller);
     trayIcon->show();
     QObject::connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), controller,
                      SLOT(onTrayIconClicked(QSystemTrayIcon::ActivationReason)));

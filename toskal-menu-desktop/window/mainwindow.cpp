@@ -7,6 +7,7 @@
 #include "messagehandler.h"
 #include "mywidget.h"
 #include "resolutionchangenotifier.h"
+#include "resourceicon.h"
 #include "scenecontract.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
@@ -59,7 +60,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     SceneContract::registerTypes();
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
+    QApplication::setWindowIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Toskal-V.png")));
 
     tray = std::make_unique<TrayPresence>(this);
     commands = std::make_unique<UserCommands>(sdkHelper, *scene, *tray, *menus);
