@@ -248,7 +248,7 @@ private slots:
     }
 
     // The running application's status file replaced by 300 MB without a
-    // line end: it is polled on, at no cost, and without a log line, until a
+    // line end: it is read on, at no cost, and without a log line, until a
     // good file comes.
     void statusFileWhileRunning()
     {
@@ -267,8 +267,10 @@ private slots:
             "%d reads",
             before, sample.peakKb, sample.seconds, measureMs, sample.reads);
 
-        // The listener went on polling the file all the while.
-        QVERIFY2(sample.reads >= 10, qPrintable(QString::number(sample.reads)));
+        // The listener read the file when it was written and went on
+        // looking at it all the while: at its 5 s safety check, as the
+        // kernel tells it every change of the folder here.
+        QVERIFY2(sample.reads >= 2, qPrintable(QString::number(sample.reads)));
         QVERIFY2(sample.peakKb - before < memoryGrowthLimitKb,
                  qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(before).arg(sample.peakKb)));
         QVERIFY2(sample.seconds < processorSecondsLimit, qPrintable(QString::number(sample.seconds)));
