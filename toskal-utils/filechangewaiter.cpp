@@ -24,8 +24,10 @@ namespace
 // the pipes of the folder wake the loop too, only while commands run, and it
 // goes back to sleep. A move or removal of the folder itself leaves the watch
 // on something the path no longer leads to.
-constexpr std::uint32_t watchedEvents =
-    IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+// A file removed or renamed away ends the wait as well: from then on it is
+// missing, which is looked for on every poll.
+constexpr std::uint32_t watchedEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
+                                        IN_MOVED_FROM | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
 // The folder's own name coming and going in its parent.
 constexpr std::uint32_t parentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 

@@ -9,10 +9,11 @@
 
 class PollingLoopControl;
 
-// Lets a polling loop's sleep end as soon as one file is created, written or
-// moved into place (a rename over it), told by the kernel (inotify) for the
-// file's folder. Other files of that folder wake the loop only when they are
-// made, written or renamed, and it goes back to sleep. Where the folder cannot
+// Lets a polling loop's sleep end as soon as one file is created, written,
+// moved into place (a rename over it) or taken away, told by the kernel
+// (inotify) for the file's folder. Other files of that folder wake the loop
+// only when they are made, written, renamed or removed, and it goes back to
+// sleep. Where the folder cannot
 // be watched (missing, no inotify, watch limit reached), the sleep runs its
 // full poll length, so the loop's own polling carries on; the watch is tried
 // again on every wait and moves along when the file's folder changes.

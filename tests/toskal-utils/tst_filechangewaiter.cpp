@@ -106,9 +106,9 @@ private slots:
         QTest::newRow("another file rewritten") << "rewrite other" << false;
         QTest::newRow("another file replaced") << "replace other" << false;
         QTest::newRow("file read") << "read" << false;
-        QTest::newRow("file removed") << "remove" << false;
+        QTest::newRow("file removed") << "remove" << true;
         QTest::newRow("pipe held open, written and read") << "pipe traffic" << false;
-        QTest::newRow("file renamed away") << "rename away" << false;
+        QTest::newRow("file renamed away") << "rename away" << true;
     }
 
     void endsForTheFileOnly()
@@ -134,7 +134,7 @@ private slots:
             replace(statusPath, "Result=1\n");
         } else if (action == QLatin1String("replace anew")) {
             QVERIFY(QFile::remove(statusPath));
-            QVERIFY(!waiter.wait(control, statusPath, noTime));
+            QVERIFY(waiter.wait(control, statusPath, noTime)); // gone: told as well
             replace(statusPath, "Result=1\n");
         } else if (action == QLatin1String("rewrite other")) {
             writeAndClose(other, "x\n");
