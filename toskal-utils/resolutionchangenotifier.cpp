@@ -7,6 +7,10 @@
 #include <QRect>
 #include <QScreen>
 
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 ResolutionChangeNotifier* ResolutionChangeNotifier::_instance = nullptr;
 
 ResolutionChangeNotifier* ResolutionChangeNotifier::instance(QObject* parent)
@@ -18,6 +22,7 @@ ResolutionChangeNotifier* ResolutionChangeNotifier::instance(QObject* parent)
 
 ResolutionChangeNotifier::ResolutionChangeNotifier(QObject* parent)
     : QObject(parent)
+    , sizePublished(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     followScreens();
     lastWidth = desktopWidth();
@@ -32,12 +37,28 @@ ResolutionChangeNotifier::~ResolutionChangeNotifier()
         _instance = nullptr;
     listening = false;
     loop.stopAndWait();
+    if (sizePublished >= 0)
+        ::close(sizePublished);
 }
 
 void ResolutionChangeNotifier::listenToResolution()
 {
     PollingLoopScope scope(loop);
     while (listening) {
+        // The size changes only when the GUI thread publishes a screen's
+        // change: until then there is nothing to compare, and the thread
+        // sleeps. Once told, it waits out the period as before, so changes
+        // within it are seen together, and one undone within it not at all.
+        if (sizePublished >= 0) {
+            while (listening && !loop.sleepUntilReadable(aDayMs, sizePublished)) {
+            }
+            std::uint64_t count = 0;
+            if (::read(sizePublished, &count, sizeof count) < 0) {
+                // Nothing to take: another look finds the same size.
+            }
+            if (!listening)
+                break;
+        }
         loop.sleep(TestWaits::ms("resolution-watch", 1000));
         if (!listening)
             break;
@@ -82,6 +103,10 @@ void ResolutionChangeNotifier::publishDesktopSize()
     const auto width = static_cast<std::uint32_t>(desktop.width());
     const auto height = static_cast<std::uint32_t>(desktop.height());
     desktopSize = (std::uint64_t(width) << 32) | height;
+    const std::uint64_t one = 1;
+    if (sizePublished >= 0 && ::write(sizePublished, &one, sizeof one) < 0) {
+        // Fails only on a full counter, which is readable anyway.
+    }
 }
 
 int ResolutionChangeNotifier::desktopWidth() const

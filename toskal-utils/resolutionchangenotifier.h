@@ -10,7 +10,8 @@
 
 class QScreen;
 
-// Polls the desktop size once a second on a worker thread and signals changes.
+// Compares the desktop size once a second on a worker thread and signals
+// changes; the thread sleeps while no screen has reported a change.
 class ResolutionChangeNotifier : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ private:
     std::atomic<bool> listening{false};
 
     std::atomic<std::uint64_t> desktopSize{0};
+    // Readable once the size has been published anew (an eventfd).
+    int sizePublished = -1;
+    static constexpr int aDayMs = 24 * 3600 * 1000;
     PollingLoopControl loop;
 
     static ResolutionChangeNotifier* _instance;

@@ -13,7 +13,8 @@
 //
 // BENCH_SETTLED_AFTER_MS asks for a third mark that many milliseconds after
 // the first frame ("settled <ns>", "settled-cpu <ns>"): the processor time of
-// the first seconds of the running program.
+// the first seconds of the running program, with the frames its Qt Quick
+// windows swapped meanwhile ("settled-frames <count>").
 //
 // With BENCH_QUIT_AT_FIRST_FRAME set the program ends right after the first
 // frame, so a profiler run (valgrind --tool=callgrind) covers the start-up
@@ -85,8 +86,11 @@ private:
     void onFrameSwapped()
     {
         const std::int64_t now = monotonicNs();
-        if (done.exchange(true))
+        if (done.exchange(true)) {
+            if (!settled)
+                ++framesAfterFirst;
             return;
+        }
         writeMark(path, "first-frame", now);
         if (quitAtFirstFrame)
             _exit(0);
@@ -96,8 +100,15 @@ private:
             [this] {
                 QCoreApplication::instance()->removeEventFilter(this);
                 if (settledAfterMs > 0)
-                    QTimer::singleShot(settledAfterMs, this,
-                                       [this] { writeMark(path, "settled", monotonicNs()); });
+                    QTimer::singleShot(settledAfterMs, this, [this] {
+                        settled = true;
+                        // Before the mark the runner waits for.
+                        if (FILE* file = std::fopen(path.c_str(), "a")) {
+                            std::fprintf(file, "settled-frames %d\n", framesAfterFirst.load());
+                            std::fclose(file);
+                        }
+                        writeMark(path, "settled", monotonicNs());
+                    });
             },
             Qt::QueuedConnection);
     }
@@ -107,6 +118,8 @@ private:
     int settledAfterMs;
     QSet<QObject*> hooked;
     std::atomic<bool> done{false};
+    std::atomic<bool> settled{false};
+    std::atomic<int> framesAfterFirst{0};
 };
 
 void installFirstFrameWatcher()

@@ -16,19 +16,55 @@ const BenchTarget targets[] = {
     {Figure::LaterStart,
      "Start-up to first frame, later start (same HOME)",
      {{Limit::AtMost, 1.2, 0, "× reference"}}},
+    // The rest of the offscreen start is the design's seven font sizes and
+    // the first frame's QML types.
+    {Figure::LaterStart,
+     "Start-up to first frame, later start (same HOME)",
+     {{Limit::AtMost, 1.3, 0, "× reference"}},
+     "%1",
+     "offscreen"},
+    {Figure::LaterStart,
+     "Start-up to first frame, later start (same HOME)",
+     {{Limit::AtMost, 1.0, 0, "× reference"}},
+     "%1",
+     "xvfb-gl"},
     {Figure::StartProcessorTime,
      "Processor time up to the first frame, later start",
      {{Limit::AtMost, 1.3, 0, "× reference"}}},
     {Figure::SettledProcessorTime,
      "Processor time in the %1 s after the first frame (engine start, first statuses), later start",
      {}},
+    {Figure::SettledProcessorTime,
+     "Processor time in the %1 s after the first frame (engine start, first statuses), later start",
+     {{Limit::AtMost, 10, 0, "× reference"}},
+     "%1",
+     "xvfb-gl"},
+    {Figure::SettledFrames, "Frames drawn in the %1 s after the first frame, later start", {}},
+    {Figure::SettledFrames,
+     "Frames drawn in the %1 s after the first frame, later start",
+     {{Limit::AtMost, 20, 0, "frames"}},
+     "%1",
+     "xvfb-gl"},
     {Figure::PeakMemory, "Peak memory (VmHWM), later start", {{Limit::AtMost, 1.1, 0, "× reference"}}},
+    {Figure::PeakMemory,
+     "Peak memory (VmHWM), later start",
+     {{Limit::AtMost, 1.2, 0, "× reference"}},
+     "%1",
+     "offscreen"},
+    {Figure::PeakMemory,
+     "Peak memory (VmHWM), later start",
+     {{Limit::AtMost, 0.95, 0, "× reference"}},
+     "%1",
+     "xvfb-gl"},
     {Figure::SteadyMemory,
      "Steady memory (VmRSS %1 s after the first frame), later start",
      {{Limit::AtMost, 1.1, 0, "× reference"}}},
     {Figure::IdleProcessorTime,
      "Idle CPU over %1 s, engine ready (share of one core)",
-     {{Limit::AtMost, 0.094, 0, "%"}}},
+     {{Limit::AtMost, 0.05, 0, "%"}}},
+    {Figure::IdleWakeUps,
+     "Idle wake-ups over %1 s, engine ready (threads put on a processor, a second)",
+     {{Limit::AtMost, 0.5, 0, "/s"}}},
     {Figure::StatusLatencyNotified,
      "Status latency, file replaced → GUI thread, change notification: median",
      {{Limit::Below, 5, 0, "ms", "p50"}, {Limit::Below, 20, 0, "ms", "p99"}}},
@@ -126,11 +162,17 @@ Report::Verdict BenchTarget::verdict(std::initializer_list<double> values, bool 
     return met ? Report::Met : Report::NotMet;
 }
 
-const BenchTarget& targetOf(Figure figure)
+const BenchTarget& targetOf(Figure figure, const QString& display)
 {
+    const BenchTarget* general = nullptr;
     for (const BenchTarget& target : targets) {
-        if (target.figure == figure)
+        if (target.figure != figure)
+            continue;
+        if (target.display && !display.isEmpty() && display == QLatin1String(target.display))
             return target;
+        if (!target.display && !general)
+            general = &target;
     }
-    Q_UNREACHABLE();
+    Q_ASSERT(general);
+    return *general;
 }

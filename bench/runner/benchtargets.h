@@ -15,9 +15,11 @@ enum class Figure {
     LaterStart,
     StartProcessorTime,
     SettledProcessorTime,
+    SettledFrames,
     PeakMemory,
     SteadyMemory,
     IdleProcessorTime,
+    IdleWakeUps,
     StatusLatencyNotified,
     StatusLatencyPolled,
     StatusLatencyMaximum,
@@ -61,6 +63,9 @@ struct BenchTarget {
     QVector<Limit> limits;
     // Words around the limits' text, %1 standing for it.
     const char* wording = "%1";
+    // The display (DisplayServer::name) this entry holds for; null for all
+    // that have no entry of their own.
+    const char* display = nullptr;
 
     QString title() const { return QString::fromUtf8(name); }
     // The target as the table shows it: the limits' texts, comma-separated,
@@ -72,7 +77,8 @@ struct BenchTarget {
     Report::Verdict verdict(std::initializer_list<double> values, bool complete = true) const;
 };
 
-// The table's entry for a figure.
-const BenchTarget& targetOf(Figure figure);
+// The table's entry for a figure, on the given display where it has one
+// of its own there.
+const BenchTarget& targetOf(Figure figure, const QString& display = QString());
 
 #endif // BENCHTARGETS_H

@@ -25,11 +25,12 @@ QString nameOf(Figure figure)
     return targetOf(figure).title();
 }
 
-// A figure set against the reference: its target is on the ratio's median.
-Report::Row againstReference(Figure figure, const QString& name, const QString& measured,
-                             const QString& reference, const Samples& ratio)
+// A figure set against the reference: its target, the display's own where
+// it has one, is on the ratio's median.
+Report::Row againstReference(Figure figure, const QString& display, const QString& name,
+                             const QString& measured, const QString& reference, const Samples& ratio)
 {
-    const BenchTarget& target = targetOf(figure);
+    const BenchTarget& target = targetOf(figure, display);
     return {name,          measured,
             reference,     Report::spread(ratio, 2, QStringLiteral("×")),
             target.text(), target.verdict({ratio.median()})};
@@ -56,7 +57,7 @@ void runStartup(const BenchPaths& paths, const DisplayServer& display, const Opt
     const QString settle = QString::number(options.settleMs / 1000);
     auto add = [&](Figure figure, const QString& name, const QString& measured, const QString& reference,
                    const Samples& ratio) {
-        report.add(againstReference(figure, on(name, display), measured, reference, ratio));
+        report.add(againstReference(figure, display.name(), on(name, display), measured, reference, ratio));
     };
     auto ms = [](const Samples& samples) { return Report::spread(samples, 0, QStringLiteral("ms")); };
     auto mb = [&](const Samples& samples) {
@@ -70,6 +71,11 @@ void runStartup(const BenchPaths& paths, const DisplayServer& display, const Opt
         ms(bench.reference.laterStartCpuMs), bench.laterStartCpuRatio);
     add(Figure::SettledProcessorTime, nameOf(Figure::SettledProcessorTime).arg(settle),
         ms(bench.application.settledCpuMs), ms(bench.reference.settledCpuMs), bench.settledCpuRatio);
+    const BenchTarget& frames = targetOf(Figure::SettledFrames, display.name());
+    report.add({on(frames.title().arg(settle), display),
+                Report::spread(bench.application.settledFrames, 0, QString()),
+                Report::spread(bench.reference.settledFrames, 0, QString()), QString(), frames.text(),
+                frames.verdict({bench.application.settledFrames.median()})});
     report.addNote(
         QStringLiteral("Start-up (later start) on %1: the application object exists after %2 in Toskal, %3 "
                        "in the reference; the rest is the building of the window up to its first frame.")
@@ -100,11 +106,12 @@ void runIdle(const BenchPaths& paths, const DisplayServer& display, const Option
     report.add({figure, Report::spread(bench.applicationPercent, 3, QStringLiteral("%")),
                 Report::spread(bench.referencePercent, 3, QStringLiteral("%")), QString(), target.text(),
                 target.verdict({bench.applicationPercent.median()})});
-    if (!bench.applicationWakeUps.isEmpty())
-        report.addNote(QStringLiteral("Idle: Toskal's threads woke %1 times a second, the reference's %2 "
-                                      "(times put on a processor, preemptions included).")
-                           .arg(Report::spread(bench.applicationWakeUps, 1, QString()),
-                                Report::spread(bench.referenceWakeUps, 1, QString())));
+    // Beside the share: what it costs is mostly how often something wakes.
+    const BenchTarget& wakeUps = targetOf(Figure::IdleWakeUps, display.name());
+    report.add({on(wakeUps.title().arg(options.idleSeconds), display),
+                Report::spread(bench.applicationWakeUps, 1, QStringLiteral("/s")),
+                Report::spread(bench.referenceWakeUps, 1, QStringLiteral("/s")), QString(), wakeUps.text(),
+                wakeUps.verdict({bench.applicationWakeUps.median()}, !bench.applicationWakeUps.isEmpty())});
     if (!bench.enginePercent.isEmpty())
         report.addNote(
             QStringLiteral(

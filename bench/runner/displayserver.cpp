@@ -97,7 +97,7 @@ QString DisplayServer::title() const
     case Offscreen:
         return QStringLiteral("offscreen, software scene graph");
     case XvfbOpenGl:
-        return QStringLiteral("Xvfb, OpenGL scene graph (Mesa, GLX)");
+        return QStringLiteral("Xvfb with OpenGL (Mesa llvmpipe, GLX), scene graph as each program chooses");
     case XvfbSoftware:
         return QStringLiteral("Xvfb, software scene graph");
     case WaylandHeadless:

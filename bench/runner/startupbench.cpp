@@ -79,6 +79,7 @@ bool StartupBench::run()
             figures->applicationObjectMs.append(starts[1].applicationObjectMs);
             figures->laterStartCpuMs.append(starts[1].cpuMs);
             figures->settledCpuMs.append(starts[1].settledCpuMs);
+            figures->settledFrames.append(starts[1].settledFrames);
             figures->peakKb.append(starts[1].peakKb);
             figures->steadyKb.append(starts[1].steadyKb);
         }
@@ -155,6 +156,7 @@ bool StartupBench::measureOnce(const QString& program, const Sandbox& sandbox, i
            monotonicNs() < frameNs + std::int64_t(settle + frameTimeoutMs) * 1000000)
         QThread::msleep(20);
     start->settledCpuMs = nsToMs(settledCpuNs - readMark(marks, QStringLiteral("first-frame-cpu")));
+    start->settledFrames = double(readMark(marks, QStringLiteral("settled-frames")));
     start->peakKb = double(ProcFs::memoryKb(child.pid(), "VmHWM"));
     start->steadyKb = double(ProcFs::memoryKb(child.pid(), "VmRSS"));
     if (start->peakKb <= 0 || start->steadyKb <= 0) {

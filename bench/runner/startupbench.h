@@ -23,9 +23,10 @@ public:
         Samples laterStartMs;
         Samples applicationObjectMs; // of a later start, up to the application object
         Samples laterStartCpuMs;     // processor time of a later start up to its first frame
-        Samples settledCpuMs; // processor time of a later start from its first frame to settleMs after it
-        Samples peakKb;       // VmHWM of a later start
-        Samples steadyKb;     // VmRSS of a later start
+        Samples settledCpuMs;  // processor time of a later start from its first frame to settleMs after it
+        Samples settledFrames; // frames its windows drew in that time, the first one not counted
+        Samples peakKb;        // VmHWM of a later start
+        Samples steadyKb;      // VmRSS of a later start
     };
 
     StartupBench(BenchPaths paths, const DisplayServer& display, int rounds, int settleMs);
@@ -49,6 +50,7 @@ private:
         double applicationObjectMs = 0;
         double cpuMs = 0;
         double settledCpuMs = 0;
+        double settledFrames = 0;
         double peakKb = 0;
         double steadyKb = 0;
     };

@@ -28,7 +28,7 @@ const double processorSecondsLimit = 1.5;
 // whole file would spend its time and memory. The application polls every
 // 100 ms here (300 ms by default): what counts is the number of polls.
 const int measuredPolls = 10;
-const char* const shortPolls = "status-poll=100";
+const char* const shortPolls = "status-poll=100,status-safety-check=100";
 
 QString workingDirectory()
 {
@@ -260,7 +260,7 @@ private slots:
     }
 
     // The running application's status file replaced by 300 MB without a
-    // line end: it is polled on, at no cost, and without a log line, until a
+    // line end: it is read on, at no cost, and without a log line, until a
     // good file comes.
     void statusFileWhileRunning()
     {
@@ -276,7 +276,9 @@ private slots:
               "polls (%lld ms)",
               before, sample.peakKb, sample.seconds, sample.reads, sample.elapsedMs);
 
-        // The listener went on polling the file all the while.
+        // The listener went on looking at the file all the while (here at
+        // its safety check, shortened like the poll: the kernel tells it
+        // every change of the folder).
         QVERIFY2(sample.reads >= measuredPolls, qPrintable(QString::number(sample.reads)));
         QVERIFY2(sample.peakKb - before < memoryGrowthLimitKb,
                  qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(before).arg(sample.peakKb)));

@@ -43,10 +43,13 @@ class WaitingLoop : public QObject
 {
     Q_OBJECT
 public:
-    WaitingLoop(PollingLoopControl& control, FileChangeWaiter& waiter, QString path)
+    WaitingLoop(PollingLoopControl& control, FileChangeWaiter& waiter, QString path, int pollMs = aDay,
+                int quietMs = aDay)
         : control(control)
         , waiter(waiter)
         , path(std::move(path))
+        , pollMs(pollMs)
+        , quietMs(quietMs)
     {
     }
 
@@ -59,13 +62,15 @@ public slots:
         PollingLoopScope scope(control);
         waiter.wait(control, path, noTime); // sets the watch up
         watching = waiter.isWatching();
-        result = waiter.wait(control, path, aDay) ? 1 : 0;
+        result = waiter.wait(control, path, pollMs, quietMs) ? 1 : 0;
     }
 
 private:
     PollingLoopControl& control;
     FileChangeWaiter& waiter;
     QString path;
+    int pollMs;
+    int quietMs;
 };
 
 class TestFileChangeWaiter : public QObject
@@ -101,9 +106,9 @@ private slots:
         QTest::newRow("another file rewritten") << "rewrite other" << false;
         QTest::newRow("another file replaced") << "replace other" << false;
         QTest::newRow("file read") << "read" << false;
-        QTest::newRow("file removed") << "remove" << false;
+        QTest::newRow("file removed") << "remove" << true;
         QTest::newRow("pipe held open, written and read") << "pipe traffic" << false;
-        QTest::newRow("file renamed away") << "rename away" << false;
+        QTest::newRow("file renamed away") << "rename away" << true;
     }
 
     void endsForTheFileOnly()
@@ -129,7 +134,7 @@ private slots:
             replace(statusPath, "Result=1\n");
         } else if (action == QLatin1String("replace anew")) {
             QVERIFY(QFile::remove(statusPath));
-            QVERIFY(!waiter.wait(control, statusPath, noTime));
+            QVERIFY(waiter.wait(control, statusPath, noTime)); // gone: told as well
             replace(statusPath, "Result=1\n");
         } else if (action == QLatin1String("rewrite other")) {
             writeAndClose(other, "x\n");
@@ -202,6 +207,44 @@ private slots:
         QCOMPARE(loop.result.load(), byChange ? 1 : 0);
     }
 
+    // A wait lasts the quiet length only where the kernel tells every change
+    // of the folder; elsewhere (a network or FUSE file system, here one the
+    // test says does not tell) it ends after the poll, so a change made
+    // where this kernel cannot see it is still read within a poll.
+    void quietOnlyWhereChangesAreTold_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("changes told") << true;
+        QTest::newRow("changes not told") << false;
+    }
+
+    void quietOnlyWhereChangesAreTold()
+    {
+        QFETCH(bool, told);
+        writeAndClose(statusPath, "Result=0\n");
+        FileChangeWaiter waiter(true, [told](const QByteArray&) { return told; });
+        const int pollMs = 50;
+        WaitingLoop loop(control, waiter, statusPath, pollMs, aDay);
+        control.start(&loop, SLOT(run()), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.watching, 30000);
+        QCOMPARE(waiter.isTold(), told);
+        if (told) {
+            QCOMPARE(loop.result.load(), -1);
+        } else {
+            // Ended by the poll's time, not by a change.
+            QTRY_COMPARE_WITH_TIMEOUT(loop.result.load(), 0, 30000);
+        }
+        control.stopAndWait();
+    }
+
+    // The local file systems this suite runs on tell every change.
+    void theTestFolderIsTold()
+    {
+        QVERIFY(FileChangeWaiter::kernelTellsEveryChange(QFile::encodeName(folder.path())));
+        QVERIFY(!FileChangeWaiter::kernelTellsEveryChange("/proc"));
+        QVERIFY(!FileChangeWaiter::kernelTellsEveryChange("/no/such/folder"));
+    }
+
     // Where nothing can be watched every wait just sleeps, and the watch
     // comes once the folder exists.
     void withoutAWatch_data()
@@ -248,20 +291,32 @@ private slots:
         QVERIFY(waiter.wait(control, statusPath, noTime));
     }
 
-    // A folder removed or moved away and made again is watched again.
+    // A folder removed or moved away and made again is watched again; so is
+    // one removed while a file in it is still open (as the engine keeps its
+    // pipes open), whose watch the kernel ends only when that file closes.
     void folderMadeAgain_data()
     {
         QTest::addColumn<bool>("moved");
-        QTest::newRow("removed") << false;
-        QTest::newRow("moved away") << true;
+        QTest::addColumn<bool>("fileKeptOpen");
+        QTest::newRow("removed") << false << false;
+        QTest::newRow("moved away") << true << false;
+        QTest::newRow("removed while a file in it is open") << false << true;
     }
 
     void folderMadeAgain()
     {
         QFETCH(bool, moved);
+        QFETCH(bool, fileKeptOpen);
         const QString sub = inFolder(QStringLiteral("Toskal"));
         const QString path = sub + QStringLiteral("/pensettings.ini");
         QVERIFY(QDir().mkpath(sub));
+        const QByteArray pipe = QFile::encodeName(sub + QStringLiteral("/fifo1"));
+        int keptFd = -1;
+        if (fileKeptOpen) {
+            QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+            keptFd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(keptFd >= 0);
+        }
         FileChangeWaiter waiter;
         waiter.wait(control, path, noTime);
         QVERIFY(waiter.isWatching());
@@ -280,6 +335,35 @@ private slots:
         QVERIFY(waiter.isWatching());
         replace(path, "Result=1\n");
         QVERIFY(waiter.wait(control, path, noTime));
+        if (keptFd >= 0)
+            ::close(keptFd);
+    }
+
+    // The folder replaced while the loop waits: the wait ends, as the new
+    // folder may hold the file already, and the next wait watches it.
+    void folderReplacedDuringAWait()
+    {
+        const QString sub = inFolder(QStringLiteral("Toskal"));
+        const QString path = sub + QStringLiteral("/pensettings.ini");
+        QVERIFY(QDir().mkpath(sub));
+        const QByteArray pipe = QFile::encodeName(sub + QStringLiteral("/fifo1"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const int keptFd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(keptFd >= 0);
+        FileChangeWaiter waiter;
+        WaitingLoop loop(control, waiter, path);
+        control.start(&loop, SLOT(run()), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(loop.watching, 30000);
+
+        QVERIFY(QDir(sub).removeRecursively());
+        QVERIFY(QDir().mkpath(sub));
+        QTRY_COMPARE_WITH_TIMEOUT(loop.result.load(), 1, 30000);
+        control.stopAndWait();
+        QVERIFY(!waiter.wait(control, path, noTime));
+        QVERIFY(waiter.isWatching());
+        replace(path, "Result=1\n");
+        QVERIFY(waiter.wait(control, path, noTime));
+        ::close(keptFd);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "filehelper.h"
 #include "fontwarmup.h"
 #include "globalsettings.h"
+#include "lazyextensionicons.h"
 #include "logfile.h"
 #include "macmanager.h"
 #include "mainwindow.h"
@@ -14,6 +15,7 @@
 #include "platform/session.h"
 #include "remotecontrol.h"
 #include "runguard.h"
+#include "scenegraphchoice.h"
 #include "sdkhelper.h"
 #include "sessionbuslink.h"
 #include "translations.h"
@@ -22,9 +24,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QOpenGLContext>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QThread>
 
 #include <atomic>
@@ -198,13 +197,6 @@ int main(int argc, char** argv)
     platform::Session::outliveTheSessionManager();
     // Under way while the settings, the guard and the scene's types load.
     const FontWarmUp fontWarmUp;
-    // Without OpenGL (a virtual machine, a remote session) the scene is drawn
-    // in software instead of not at all.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QMLSCENE_DEVICE")) {
-        QOpenGLContext probe;
-        if (!probe.create())
-            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-    }
     // The application ends only through its own exit (tray menu, window menu,
     // dock), never because its last visible window went away.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -260,6 +252,15 @@ int main(int argc, char** argv)
     // Never deleted: worker threads may log until the process ends.
     auto* logFile = new LogFile(LogFile::defaultFolder());
     setLogFile(logFile);
+
+    // Before the first widget: the menu bar's extension arrow, never shown,
+    // is read only when drawn.
+    QApplication::setStyle(new LazyExtensionIcons);
+
+    // Without OpenGL, or with OpenGL drawn by the processor (a virtual
+    // machine, a remote session), the scene is drawn in software. Chosen
+    // before the first Qt Quick window, and logged.
+    SceneGraphChoice::choose();
 
     qDebug() << "Start toskal-main";
     qDebug().noquote() << "Language of the window:" << (language.isEmpty() ? QStringLiteral("en") : language);

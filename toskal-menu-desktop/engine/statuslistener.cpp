@@ -120,11 +120,17 @@ void StatusListener::readStatusFile()
     // The file was removed before this loop began; what happened to it
     // earlier does not count.
     fileChanges.forget();
+    bool opened = false;
     while (listening && ticket == loopsStarted) {
         // A stop cuts the sleep short, and the file is still read once more:
         // the last code an ended engine wrote counts for the reset. A change
-        // of the file cuts it short too.
-        fileChanges.wait(loop, statusFilePath(), TestWaits::ms("status-poll", 300));
+        // of the file cuts it short too. Where the kernel tells every change
+        // of the folder, a file that was read is read again only when it
+        // changes, or at the slow safety check; a missing file is looked for
+        // on every poll.
+        const int poll = TestWaits::ms("status-poll", pollMs);
+        fileChanges.wait(loop, statusFilePath(), poll,
+                         opened ? TestWaits::ms("status-safety-check", safetyCheckMs) : poll);
         const QString path = statusFilePath();
         QFile file;
         QString problem;
@@ -132,7 +138,7 @@ void StatusListener::readStatusFile()
         // reader can count them, so a file of them would be read whole. Only
         // a regular file is read, and the open never waits: a pipe in its
         // place would hold this loop, and the reset waiting for it, for good.
-        const bool opened = FileHelper::openRegularFile(&file, path, &problem);
+        opened = FileHelper::openRegularFile(&file, path, &problem);
         // A loop that was given up while it hung in the open leaves the
         // status and the file watch to its successor.
         if (ticket != loopsStarted)

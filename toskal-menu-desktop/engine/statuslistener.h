@@ -14,9 +14,14 @@ class QIODevice;
 
 // Polls the engine's status file every 300 ms on a worker thread and signals
 // every new status code. The wait between polls ends early when the file is
-// written or replaced, so a new code is read at once; setting the environment
-// variable TOSKAL_STATUS_POLL_ONLY (read when the listener is made) leaves
-// only the polling.
+// written or replaced, so a new code is read at once. Where the kernel tells
+// every change of the file's folder (a local file system, watched), a file
+// that was read is left alone until it changes, with a look every
+// safetyCheckMs for what the kernel never tells (writes through a memory
+// mapping); a missing file, a folder that cannot be watched and network or
+// FUSE file systems keep the 300 ms poll. Setting the environment variable
+// TOSKAL_STATUS_POLL_ONLY (read when the listener is made) leaves only the
+// polling.
 class StatusListener : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,8 @@ public:
     // How long the user interface thread waits for the polling loop to stop
     // before it goes on without it.
     static constexpr int stopWaitMs = 2000;
+    static constexpr int pollMs = 300;
+    static constexpr int safetyCheckMs = 5000;
 
     // Reads the first line of the status file from `file` and converts it:
     // every "Result=" is removed and the rest must be a decimal 32-bit

@@ -31,6 +31,10 @@ Rectangle {
     property bool isDisableCpuIdle: false
     property bool isKeepACpuRunning: false
     property bool pauseCalib: false
+    // Whether the window is on screen (not hidden, minimised or covered as
+    // far as the display tells); set by the controller. Nothing turns while
+    // it is not.
+    property bool sceneShown: true
     // Why the engine is down (given up, or its program could not be started),
     // and its last output lines; set by the controller.
     property string engineFailure: ""
@@ -284,6 +288,7 @@ Rectangle {
 
                         LoadingIndicator {
                             objectName: "loadingIndicator"
+                            shown: sceneShown
                         }
                     }
 

@@ -2,6 +2,7 @@
 
 #include "linuxtrayiconmanager.h"
 #include "mainwindow.h"
+#include "resourceicon.h"
 #include "trayicon.h"
 
 #include <QIcon>
@@ -24,7 +25,8 @@ void TrayPresence::showIcon(QMenu* menu)
 {
     if (unity)
         return;
-    trayIcon = new TrayIcon(QIcon(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu, controller);
+    trayIcon = new TrayIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Quillmark.png")), messageTitle, menu,
+                            controller);
     trayIcon->show();
     QObject::connect(trayIcon, &TrayIcon::activated, controller, &MainWindow::onTrayIconClicked);
     QObject::connect(trayIcon, &TrayIcon::messageClicked, controller, &MainWindow::showWindow);

@@ -7,6 +7,7 @@
 #include "messagehandler.h"
 #include "mywidget.h"
 #include "resolutionchangenotifier.h"
+#include "resourceicon.h"
 #include "scenecontract.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
@@ -14,12 +15,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QExposeEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdio>
 #include <utility>
@@ -63,7 +66,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     SceneContract::registerTypes();
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/Toskal-V.png")));
+    QApplication::setWindowIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Toskal-V.png")));
 
     tray = std::make_unique<TrayPresence>(this);
     commands = std::make_unique<UserCommands>(sdkHelper, *scene, *tray, *menus);
@@ -111,9 +114,33 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     scene->showPlatform();
     scene->showStatus(EngineStatus::StartingUp);
+    showWhetherSceneIsSeen();
 
     AfterFirstFrame::run(this, programStartLimitMs,
                          [modes = processorModes.get()] { modes->resumeProgramStarts(); });
+}
+
+void MainWindow::exposeEvent(QExposeEvent* event)
+{
+    QQuickView::exposeEvent(event);
+    showWhetherSceneIsSeen();
+}
+
+void MainWindow::onWindowShownStateChanged()
+{
+    window->followShownState();
+    showWhetherSceneIsSeen();
+}
+
+void MainWindow::showWhetherSceneIsSeen()
+{
+    // Before the window exists nothing is decided yet. An embedded view
+    // stays exposed while its top-level window is minimised on some
+    // desktops: that window's state counts as well.
+    if (!window)
+        return;
+    const QWidget* topLevel = window->widget();
+    scene->showSceneShown(isExposed() && topLevel->isVisible() && !topLevel->isMinimized());
 }
 
 MainWindow::~MainWindow()

@@ -110,15 +110,20 @@ signals:
     // Every status the scene was given, repeats included, once it shows it.
     void statusShown(int id);
 
+protected:
+    // The view on screen or not (hidden, minimised, unmapped).
+    void exposeEvent(QExposeEvent* event) override;
+
 private slots:
     // Spins while stress mode stays in the entry it was started for.
     void wasteCpu(int entry) { processorModes->wasteCpu(entry); }
     void onEngineFailureChanged();
     void onEngineOutputChanged();
     // Follows what the window system did with the window.
-    void onWindowShownStateChanged() { window->followShownState(); }
+    void onWindowShownStateChanged();
 
 private:
+    void showWhetherSceneIsSeen();
     SdkHelper* sdkHelper = nullptr;
     std::unique_ptr<LogRelay> logRelay;
     std::unique_ptr<SceneState> scene;

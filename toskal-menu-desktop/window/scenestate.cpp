@@ -51,6 +51,11 @@ void SceneState::showInput(bool isTouch)
     write("isTouch", isTouch);
 }
 
+void SceneState::showSceneShown(bool shown)
+{
+    write("sceneShown", shown);
+}
+
 void SceneState::showCalibrationPaused(bool paused)
 {
     write("pauseCalib", paused);

@@ -34,6 +34,9 @@ public:
     // scene's own choice would show it.
     void showInput(bool isTouch);
     void showCalibrationPaused(bool paused);
+    // Whether the window can be seen: what only turns for the eye stops
+    // while it cannot.
+    void showSceneShown(bool shown);
     void showAutoStart(bool enabled);
     void showProcessorMode(bool idleDisabled, bool keepingACpuRunning);
     void showEngineFailure(bool cannotStart, const QString& failure, const QString& output);

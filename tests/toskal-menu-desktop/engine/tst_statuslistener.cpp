@@ -10,7 +10,10 @@
 #include <QSaveFile>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -65,19 +68,26 @@ private:
             reads = std::make_unique<FileReadCounter>(statusPath);
             QVERIFY(reads->isValid());
         }
+        readsBeforeWrite = reads->count();
         QSaveFile file(statusPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         QVERIFY(file.commit());
     }
 
-    // At least one whole poll has read the file as it is now.
+    // The file as last written has been read whole. Polling, that takes two
+    // reads since the write (the first may have begun before it); told by
+    // the kernel, the listener reads once, at once, after the change (so the
+    // count is taken before the write), and its next read is the slow safety
+    // check.
+    int readsBeforeWrite = 0;
     void waitForTwoReads()
     {
-        const int from = reads->count();
+        QFETCH_GLOBAL(bool, pollOnly);
         // Looked at every 10 ms, where QTRY_* looks every 50 ms: as often as
         // the suite's polls come.
-        QVERIFY(QTest::qWaitFor([&] { return reads->count() >= from + 2; }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return reads->count() >= readsBeforeWrite + (pollOnly ? 2 : 1); }, 30000));
     }
 
     QList<int> codesNotified() const { return notified->all(); }
@@ -318,6 +328,46 @@ private slots:
         waitForTwoReads();
         QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{value, value}), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(pollingThreads(), 1, 30000);
+    }
+
+    // A write the kernel never tells (through a memory mapping whose file
+    // was closed before) is still read: by the poll, or where the listener
+    // waits for the kernel's word, by its slow safety check.
+    void untoldWriteIsRead()
+    {
+        writeStatusFile("Result=0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), QList<int>{0}, 30000);
+        waitForTwoReads();
+        const int fd = ::open(QFile::encodeName(statusPath).constData(), O_RDWR);
+        QVERIFY(fd >= 0);
+        void* mapped = ::mmap(nullptr, 9, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        QVERIFY(mapped != MAP_FAILED);
+        static_cast<char*>(mapped)[7] = '3';
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{0, 3}), 30000);
+        ::munmap(mapped, 9);
+    }
+
+    // The working folder removed and made again while the engine keeps a
+    // file in it open: the new folder's status is read, and so are later ones.
+    void folderReplacedWhileAFileInItIsOpen()
+    {
+        writeStatusFile("Result=0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), QList<int>{0}, 30000);
+        const QString folder = QFileInfo(statusPath).absolutePath();
+        const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/fifo1"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const int keptFd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(keptFd >= 0);
+        reads.reset();
+        QVERIFY(QDir(folder).removeRecursively());
+
+        writeStatusFile("Result=-6\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{0, -6}), 30000);
+        waitForTwoReads();
+        writeStatusFile("Result=0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codesNotified(), (QList<int>{0, -6, 0}), 30000);
+        ::close(keptFd);
     }
 
     // A pipe or a folder in the file's place is never opened for reading:

@@ -246,8 +246,8 @@ Item {
             compare(box.visible, false)
         }
 
-        // Fades in and out, and turns only while the scene is loading; a
-        // stopped spinner stays where it was.
+        // Fades in and out, and turns only while the scene is loading and
+        // shown, in steps; a stopped spinner stays where it was.
         function test_loadingIndicator() {
             var container = createTemporaryObject(loadingRow, scope)
             var indicator = container.children[0]
@@ -261,6 +261,15 @@ Item {
             tryCompare(indicator, "opacity", 1, 5000)
             verify(spin.running)
             tryVerify(function () { return spinner.rotation > 10 }, 5000)
+
+            // In steps of the icon's eight spokes, none while nothing shows.
+            compare(spinner.rotation % 45, 0)
+            indicator.shown = false
+            compare(spin.running, false)
+            var hiddenAt = spinner.rotation
+            indicator.shown = true
+            verify(spin.running)
+            tryVerify(function () { return spinner.rotation > hiddenAt }, 5000)
 
             scope.isLoading = false
             compare(spin.running, false)

@@ -100,6 +100,8 @@ private slots:
     void closingHidesToTheBackground_data();
     void closingHidesToTheBackground();
     void windowCannotBeResized();
+    void spinnerTurnsOnlyWhileSeen_data();
+    void spinnerTurnsOnlyWhileSeen();
     void statusShowsAHiddenWindow_data();
     void statusShowsAHiddenWindow();
     void onlyAPlainTrayClickShowsTheWindow_data();
@@ -688,6 +690,38 @@ void TestMainWindow::windowCannotBeResized()
     QCOMPARE(container->size(), QSize(450, 240));
     QVERIFY(container->geometry().top() > menuBar->geometry().bottom());
     QVERIFY(window->rect().contains(container->geometry()));
+}
+
+// The busy sign draws frames only while the window can be seen: not once
+// it is hidden to the background or minimised.
+void TestMainWindow::spinnerTurnsOnlyWhileSeen_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimised") << true;
+}
+
+void TestMainWindow::spinnerTurnsOnlyWhileSeen()
+{
+    QFETCH(bool, minimise);
+    const Controller controller = create();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window));
+    QObject* spin = controller.root()->findChild<QObject*>(QStringLiteral("spinAnimation"));
+    QVERIFY(spin);
+    // Busy since start-up ("Starting up...").
+    QTRY_VERIFY_WITH_TIMEOUT(spin->property("running").toBool(), waitMs);
+
+    if (minimise)
+        controller.window->showMinimized();
+    else
+        controller.view->onClosing();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.root()->property("sceneShown").toBool(), waitMs);
+    QVERIFY(!spin->property("running").toBool());
+
+    controller.view->showWindow();
+    if (minimise)
+        controller.window->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(spin->property("running").toBool(), waitMs);
 }
 
 void TestMainWindow::statusShowsAHiddenWindow_data()

@@ -5,6 +5,12 @@ import QtQuick 2.5
 // Reads from the main scene's root: isLoading, loadingText, fontfamily, and
 // the icon font fontAwesome.
 Item {
+    id: indicator
+
+    // Whether anyone can see the scene; the main scene binds it to its
+    // window's state.
+    property bool shown: true
+
     anchors.fill: parent
     opacity: isLoading ? 1 : 0
     // Faded out, it is gone for screen readers too.
@@ -34,13 +40,15 @@ Item {
             font.family: fontAwesome.name
             font.pixelSize: 24
 
-            RotationAnimation on rotation {
+            // A turn in the icon's eight steps, one every 100 ms: the same
+            // 800 ms a turn as a smooth one, at ten frames a second instead
+            // of the display's rate, and no frame while nothing shows.
+            Timer {
                 objectName: "spinAnimation"
-                from: 0
-                to: 360
-                duration: 800
-                loops: Animation.Infinite
-                running: isLoading
+                interval: 100
+                repeat: true
+                running: isLoading && indicator.shown
+                onTriggered: spinner.rotation += 45
             }
         }
 
