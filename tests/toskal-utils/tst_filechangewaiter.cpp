@@ -225,7 +225,7 @@ private slots:
         FileChangeWaiter waiter(true, [told](const QByteArray&) { return told; });
         const int pollMs = 50;
         WaitingLoop loop(control, waiter, statusPath, pollMs, aDay);
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         QTRY_VERIFY_WITH_TIMEOUT(loop.watching, 30000);
         QCOMPARE(waiter.isTold(), told);
         if (told) {
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(keptFd >= 0);
         FileChangeWaiter waiter;
         WaitingLoop loop(control, waiter, path);
-        control.start(&loop, SLOT(run()), -1);
+        control.start(&loop, [&loop]() { loop.run(); });
         QTRY_VERIFY_WITH_TIMEOUT(loop.watching, 30000);
 
         QVERIFY(QDir(sub).removeRecursively());
