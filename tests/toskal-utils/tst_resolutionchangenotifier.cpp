@@ -4,6 +4,7 @@
 #include "threadactivity.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSize>
 #include <QtTest>
@@ -64,11 +65,17 @@ private slots:
     void unchangedDesktopIsNotSignalled()
     {
         LogCapture log;
-        setDesktopSize(1920, 1080);
-        // Five looks without a change.
+        // The watcher sleeps until a screen reports a change, then waits out
+        // its period (the full second here, so both changes fall within it)
+        // and compares: a change undone within the period is no change.
+        TestWaits::setForTests("resolution-watch", 0);
+        auto shortAgain = qScopeGuard([] { TestWaits::setForTests("resolution-watch", 50); });
         QVERIFY(loopThread != 0);
         const qint64 wakeUps = ThreadActivity::wakeUps(loopThread);
-        QTRY_VERIFY_WITH_TIMEOUT(ThreadActivity::wakeUps(loopThread) >= wakeUps + 5, 15000);
+        setDesktopSize(1280, 1024);
+        setDesktopSize(1920, 1080);
+        // Woken by the report, and again at the end of its period: it looked.
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadActivity::wakeUps(loopThread) >= wakeUps + 2, 15000);
         QCoreApplication::processEvents();
         QVERIFY(received.isEmpty());
         QCOMPARE(log.count(QStringLiteral("Resolution changed, notify")), 0);

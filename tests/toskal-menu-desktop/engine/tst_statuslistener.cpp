@@ -86,8 +86,8 @@ private:
         QFETCH_GLOBAL(bool, pollOnly);
         // Looked at every 10 ms, where QTRY_* looks every 50 ms: as often as
         // the suite's polls come.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return reads->count() >= readsBeforeWrite + (pollOnly ? 2 : 1); }, 30000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return reads->count() >= readsBeforeWrite + (pollOnly ? 2 : 1); }, 30000));
     }
 
     QList<int> codesNotified() const { return notified->all(); }
