@@ -67,7 +67,7 @@ void TestGnomeShellWayland::windowAndBannerBelongToToskal()
 {
     app = std::make_unique<ApplicationRun>(shell->environment());
     QVERIFY(app->started());
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     // The shell ties the window to the installed application.
     QCOMPARE(shell->window(SessionRoutes::windowTitle).toObject().value(QStringLiteral("app")).toString(),
              QStringLiteral("com.toskal.Toskal.desktop"));
@@ -80,8 +80,8 @@ void TestGnomeShellWayland::windowAndBannerBelongToToskal()
         QStringLiteral("Main.messageTray.getSources().filter(s => s.notifications.some("
                        "n => n.bannerBodyText && n.bannerBodyText.includes('Please Calibrate')))"
                        ".map(s => s.policy.id)");
-    QTRY_VERIFY2_WITH_TIMEOUT(!shell->evaluate(sources).toArray().isEmpty(),
-                              qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return !shell->evaluate(sources).toArray().isEmpty(); }, waitMs),
+             qPrintable(describe(*shell, *app)));
     QCOMPARE(shell->evaluate(sources).toArray(), QJsonArray{QStringLiteral("com.toskal.Toskal")});
 }
 
@@ -108,7 +108,7 @@ void TestGnomeShellWayland::windowComesBack()
 
     app = std::make_unique<ApplicationRun>(shell->environment());
     QVERIFY(app->started());
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
 
     const QString findWindow =
@@ -119,12 +119,12 @@ void TestGnomeShellWayland::windowComesBack()
                      .isUndefined());
     else
         QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
-    QTRY_VERIFY2_WITH_TIMEOUT(!windowShown(), qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
     QString failure;
     QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 }
 
@@ -132,7 +132,7 @@ void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
 {
     app = std::make_unique<ApplicationRun>(shell->environment());
     QVERIFY(app->started());
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
     // The entry's action, as the app grid's menu or a dash icon runs it.
     QCOMPARE(SessionRoutes::run(QStringLiteral("gapplication"),
@@ -140,8 +140,10 @@ void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
                                  QStringLiteral("save-diagnostics")},
                                 shell->environment()),
              0);
-    QTRY_VERIFY2_WITH_TIMEOUT(!shell->window(QStringLiteral("Save Diagnostics")).toObject().isEmpty(),
-                              qPrintable(describe(*shell, *app)), waitMs);
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return !shell->window(QStringLiteral("Save Diagnostics")).toObject().isEmpty(); }, waitMs),
+        qPrintable(describe(*shell, *app)));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)

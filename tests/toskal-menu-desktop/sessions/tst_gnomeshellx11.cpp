@@ -19,7 +19,7 @@ const QString appIndicator = QStringLiteral("ubuntu-appindicators@ubuntu.com");
 // The panel's icons that the AppIndicator extension shows for Toskal's item.
 const QString toskalIndicators = QStringLiteral(
     "Object.entries(Main.panel.statusArea).filter(([key, icon]) => key.startsWith('appindicator-') && icon &&"
-    " icon._indicator && icon._indicator.id === 'com.toskal.Toskal').map(([key, icon]) => icon)");
+    " icon._indicator && icon._indicator.title === 'Toskal').map(([key, icon]) => icon)");
 
 } // namespace
 
@@ -62,7 +62,7 @@ void TestGnomeShellX11::startToskal()
 {
     app = std::make_unique<ApplicationRun>(shell->environment());
     QVERIFY(app->started());
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe()), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
 }
 
@@ -91,13 +91,21 @@ void TestGnomeShellX11::trayFirstEntryOpensTheWindow()
 
     // The extension shows the item in the top bar; its menu, as the person
     // opens it, starts with "Open Toskal".
-    QTRY_COMPARE_WITH_TIMEOUT(shell->evaluate(toskalIndicators + QStringLiteral(".length")), QJsonValue(1),
-                              waitMs);
+    QTest::qWaitFor(
+        [&] { return shell->evaluate(toskalIndicators + QStringLiteral(".length")) == QJsonValue(1); },
+        waitMs);
+    QCOMPARE(shell->evaluate(toskalIndicators + QStringLiteral(".length")), QJsonValue(1));
     const QString firstEntry =
         toskalIndicators + QStringLiteral("[0].menu._getMenuItems().filter(i => i.label && i.visible)[0]");
     shell->evaluate(toskalIndicators + QStringLiteral("[0].menu.open()"));
-    QTRY_COMPARE_WITH_TIMEOUT(shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString(),
-                              QStringLiteral("Open Toskal"), waitMs);
+    QTest::qWaitFor(
+        [&] {
+            return shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString() ==
+                   QStringLiteral("Open Toskal");
+        },
+        waitMs);
+    QCOMPARE(shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString(),
+             QStringLiteral("Open Toskal"));
     shell->evaluate(toskalIndicators + QStringLiteral("[0].menu.close()"));
 
     // With a tray, closing the window hides it in the tray.
@@ -105,16 +113,23 @@ void TestGnomeShellX11::trayFirstEntryOpensTheWindow()
         QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
                        "=== '%1').delete(global.get_current_time())")
             .arg(SessionRoutes::windowTitle));
-    QTRY_VERIFY2_WITH_TIMEOUT(shell->window(SessionRoutes::windowTitle).toObject().isEmpty(),
-                              qPrintable(describe()), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return shell->window(SessionRoutes::windowTitle).toObject().isEmpty(); },
+                             waitMs),
+             qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
     shell->evaluate(toskalIndicators + QStringLiteral("[0].menu.open()"));
-    QTRY_COMPARE_WITH_TIMEOUT(shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString(),
-                              QStringLiteral("Open Toskal"), waitMs);
+    QTest::qWaitFor(
+        [&] {
+            return shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString() ==
+                   QStringLiteral("Open Toskal");
+        },
+        waitMs);
+    QCOMPARE(shell->evaluate(firstEntry + QStringLiteral(".label.text")).toString(),
+             QStringLiteral("Open Toskal"));
     QVERIFY(!shell->evaluate(firstEntry + QStringLiteral(".activate(imports.gi.Clutter.get_current_event())"))
                  .isUndefined());
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe()), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
 }
 
 void TestGnomeShellX11::withoutTrayWindowComesBack_data()
@@ -149,12 +164,12 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
                        "=== '%1').%2")
             .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
                                                     : QStringLiteral("minimize()")));
-    QTRY_VERIFY2_WITH_TIMEOUT(!windowShown(), qPrintable(describe()), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
     QString failure;
     QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
-    QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(describe()), waitMs);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)
