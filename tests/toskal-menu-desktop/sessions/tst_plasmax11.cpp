@@ -42,7 +42,8 @@ void TestPlasmaX11::init()
     QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
     // The last case's run left its login item, which Plasma would start at
     // this login: each case starts the application itself.
-    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                  QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
     plasma = std::make_unique<PlasmaSession>();
     QVERIFY2(plasma->isReady(), qPrintable(plasma->errorString()));
 }
@@ -130,11 +131,11 @@ void TestPlasmaX11::windowComesBack()
     const QStringList findWindow{QStringLiteral("search"), QStringLiteral("--name"),
                                  QLatin1Char('^') + SessionRoutes::windowTitle + QLatin1Char('$')};
     if (closed) {
-        // KWin's own shortcut for the active window's close button.
-        plasma->display().runTool(QStringLiteral("xdotool"),
-                                  findWindow + QStringList{QStringLiteral("windowactivate"),
-                                                           QStringLiteral("--sync"), QStringLiteral("key"),
-                                                           QStringLiteral("alt+F4")});
+        // What the close button of KWin's frame sends.
+        QByteArray found;
+        plasma->display().runTool(QStringLiteral("xdotool"), findWindow, 30000, &found);
+        QVERIFY2(plasma->display().requestClose(found.split('\n').first().trimmed().toUInt()),
+                 found.constData());
         QVERIFY2(
             QTest::qWaitFor(
                 [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
