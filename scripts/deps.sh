@@ -19,12 +19,14 @@ TOSKAL_PACKAGES=(
 )
 
 # The desktops' own programs that the suites run the application on (window
-# managers, session manager, panel, notification service), and dbus-x11,
+# managers, session manager, panel, notification service, a settings daemon
+# that sends the font resolution as desktops do), and dbus-x11,
 # which every desktop machine has: with it a program without a session bus
 # starts one of its own, and the suites must not be reached by it. Without
 # their recommendations: those are whole desktops.
 TOSKAL_DESKTOP_PACKAGES=(
     mutter xfwm4 openbox xfce4-session xfce4-panel dunst dbus-x11
+    xsettingsd
     # Whole desktop sessions: GNOME Shell (on Wayland and X11, with the
     # AppIndicator extension) and Plasma on X11.
     gnome-shell gnome-session-bin gnome-shell-extension-appindicator gjs

@@ -227,6 +227,10 @@
         <translation>Toskal läuft im Hintergrund weiter. Über das Symbol im Infobereich können Sie das Fenster öffnen und Toskal beenden.</translation>
     </message>
     <message>
+        <source>Running in background, you can open the window again from the Activities overview or by starting Toskal again.</source>
+        <translation>Toskal läuft im Hintergrund weiter. Sie öffnen das Fenster wieder über die Aktivitäten-Übersicht oder indem Sie Toskal erneut starten.</translation>
+    </message>
+    <message>
         <source>Running in background, you can open the window again from the task bar or by starting Toskal again.</source>
         <translation>Toskal läuft im Hintergrund weiter. Sie öffnen das Fenster wieder über die Taskleiste oder indem Sie Toskal erneut starten.</translation>
     </message>

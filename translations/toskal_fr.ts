@@ -227,6 +227,10 @@
         <translation>Toskal reste actif en arrière-plan. Vous pouvez ouvrir la fenêtre et quitter Toskal depuis son icône dans la zone de notification.</translation>
     </message>
     <message>
+        <source>Running in background, you can open the window again from the Activities overview or by starting Toskal again.</source>
+        <translation>Toskal reste actif en arrière-plan. Vous pouvez rouvrir la fenêtre depuis la vue d’ensemble des activités ou en relançant Toskal.</translation>
+    </message>
+    <message>
         <source>Running in background, you can open the window again from the task bar or by starting Toskal again.</source>
         <translation>Toskal reste actif en arrière-plan. Vous pouvez rouvrir la fenêtre depuis la barre des tâches ou en relançant Toskal.</translation>
     </message>

@@ -92,8 +92,9 @@ private:
 private slots:
     void initTestCase() { QVERIFY(QDir().mkpath(workingDirectory())); }
 
-    // No documents folder at all: the working directory is "Toskal" in the
-    // current directory, and the settings are saved there.
+    // No documents folder at all: the documents folder is made where the
+    // user folders put it, the working directory in it, and the settings
+    // are saved there; nothing goes to the current directory.
     void missingDocumentsFolder()
     {
         QTemporaryDir home;
@@ -109,11 +110,13 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         QCOMPARE(child.exitCode(), 0);
-        QVERIFY2(output.contains("directory Toskal \ncreating directory \n"), output.constData());
-        QVERIFY2(output.contains("status file Toskal/pensettings.ini\n"), output.constData());
-        QCOMPARE(readAll(current.filePath(QStringLiteral("Toskal/user.ini"))),
+        const QByteArray folder = home.filePath(QStringLiteral("Documents/Toskal")).toUtf8();
+        QVERIFY2(output.contains("directory " + folder + " \ncreating directory \n"), output.constData());
+        QVERIFY2(output.contains("status file " + folder + "/pensettings.ini\n"), output.constData());
+        QCOMPARE(readAll(QString::fromUtf8(folder) + QStringLiteral("/user.ini")),
                  QByteArray("0\n0\n0\n1\n2\n1\n1\n0\n0\n1\n1"));
-        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Documents"))));
+        QCOMPARE(QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
 
     // A file where the working directory belongs: start-up cannot create the

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -41,7 +42,10 @@ WestonSession::WestonSession()
     environment.remove(QStringLiteral("DISPLAY"));
     westonPid = spawnChild("weston",
                            {"--backend=headless-backend.so", "--socket=" + socket.toLocal8Bit(),
-                            "--idle-time=0", "--no-config", "--width=1280", "--height=800"},
+                            "--idle-time=0", "--no-config", "--width=1280", "--height=800",
+                            // The debug protocol, through which the test
+                            // reads the scene graph.
+                            "--debug"},
                            environment);
     if (westonPid <= 0) {
         error = QStringLiteral("weston could not be started");
@@ -93,4 +97,24 @@ void WestonSession::useInThisProcess() const
     qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "wayland");
     qunsetenv("DISPLAY");
+}
+
+QString WestonSession::sceneGraph() const
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+    if (!tool.waitForFinished(startTimeoutMs) || tool.exitStatus() != QProcess::NormalExit) {
+        tool.kill();
+        tool.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+bool WestonSession::showsWindow(const QString& title) const
+{
+    return sceneGraph().contains(QStringLiteral("top-level window '%1'").arg(title));
 }

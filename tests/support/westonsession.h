@@ -30,6 +30,14 @@ public:
     // The same for this process, before its application object is made.
     void useInThisProcess() const;
 
+    // The compositor's own account of what it shows, as its debug tool
+    // prints it ("weston-debug scene-graph"): every view in a shown layer,
+    // with its role, title and application id. A minimised window is in no
+    // shown layer, so its title is missing here. Empty when the tool fails.
+    QString sceneGraph() const;
+    // Whether a top-level window of that title is on the screen now.
+    bool showsWindow(const QString& title) const;
+
 private:
     bool accepts() const;
 

@@ -175,7 +175,18 @@ int main(int argc, char** argv)
     }
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
+    // The GTK platform theme (the toolkit's choice on GNOME) starts GTK,
+    // whose own accessibility bridge would put a second, empty "Toskal" on the
+    // accessibility bus beside the toolkit's own. Only for this start: the
+    // programs Toskal starts keep the person's setting.
+    const QByteArray gtkBridgeSetting = qgetenv("NO_AT_BRIDGE");
+    const bool gtkBridgeSettingGiven = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
+    qputenv("NO_AT_BRIDGE", "1");
     QApplication app(argc, argv);
+    if (gtkBridgeSettingGiven)
+        qputenv("NO_AT_BRIDGE", gtkBridgeSetting);
+    else
+        qunsetenv("NO_AT_BRIDGE");
     // The login item starts the program; a session manager that restarted
     // it as well would start one more at every login.
     platform::Session::askNeverToBeRestarted();

@@ -1,5 +1,6 @@
 #include "scenewindow.h"
 
+#include "afterfirstframe.h"
 #include "embeddedviewexposer.h"
 #include "embeddedviewfocus.h"
 #include "mywidget.h"
@@ -10,9 +11,11 @@
 #include <QDebug>
 #include <QMenu>
 #include <QMenuBar>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSysInfo>
 #include <QTimer>
+#include <QtMath>
 
 namespace
 {
@@ -23,13 +26,26 @@ namespace
 constexpr int panelWaitMs = 5000;
 constexpr int panelPollMs = 250;
 
+// GNOME has no task bar: its minimised windows are found in the Activities
+// overview.
+bool onGnome()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+        .toUpper()
+        .split(QLatin1Char(':'))
+        .contains(QLatin1String("GNOME"));
+}
+// How long a window minimised once it has shown itself waits for its first
+// frame.
+constexpr int firstFrameLimitMs = 2000;
+
 } // namespace
 
 SceneWindow::SceneWindow(QQuickView* view, QMenu* trayMenu, bool startHidden, TrayPresence& tray)
     : view(view)
     , tray(tray)
 {
-    QWidget* container = QWidget::createWindowContainer(view);
+    container = QWidget::createWindowContainer(view);
     container->setMinimumSize(view->size());
     windowWidget = new MyWidget();
     // The window owns the menus, including the ones it does not show, so they
@@ -59,6 +75,45 @@ void SceneWindow::fixSizeWithMenuBar(QMenuBar* menuBar)
     if (!windowWidget->isVisible())
         windowWidget->adjustSize();
     windowWidget->setFixedSize(windowWidget->size());
+
+    if (QQuickItem* root = view->rootObject()) {
+        QObject::connect(root, &QQuickItem::widthChanged, windowWidget,
+                         [this] { scheduleFollowingTheScene(); });
+        QObject::connect(root, &QQuickItem::heightChanged, windowWidget,
+                         [this] { scheduleFollowingTheScene(); });
+    }
+}
+
+void SceneWindow::scheduleFollowingTheScene()
+{
+    if (followScheduled)
+        return;
+    followScheduled = true;
+    QTimer::singleShot(0, windowWidget, [this] {
+        followScheduled = false;
+        followSceneSize();
+    });
+}
+
+void SceneWindow::followSceneSize()
+{
+    QQuickItem* root = view->rootObject();
+    if (!root)
+        return;
+    const QSize scene(qCeil(root->width()), qCeil(root->height()));
+    if (scene == container->minimumSize())
+        return;
+    qDebug().noquote() << QStringLiteral("The scene is %1x%2 now: the window follows")
+                              .arg(scene.width())
+                              .arg(scene.height());
+    // The window's fixed size is what its layout asks for around the scene,
+    // menu bar included (whose text scales too).
+    container->setMinimumSize(scene);
+    windowWidget->setMinimumSize(0, 0);
+    windowWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout->invalidate();
+    layout->activate();
+    windowWidget->setFixedSize(windowWidget->sizeHint());
 }
 
 void SceneWindow::waitForPanelIfHidden()
@@ -84,7 +139,21 @@ void SceneWindow::waitForPanel(int remainingMs)
     }
     // Without a tray the window must stay within reach: minimised.
     qDebug() << "Started hidden without a tray: the window starts minimised";
-    windowWidget->showMinimized();
+    if (!WindowActivation::comesBackOnlyAsANewWindow()) {
+        windowWidget->showMinimized();
+        return;
+    }
+    // A compositor ignores the minimising of a window it has not mapped yet:
+    // it is minimised once it has shown itself.
+    // Not if the user has asked for the window meanwhile.
+    const int requestsBefore = userRequests;
+    windowWidget->show();
+    AfterFirstFrame::run(view, firstFrameLimitMs, [this, requestsBefore] {
+        if (userRequests != requestsBefore)
+            return;
+        qDebug() << "The window is minimised now that it is shown";
+        windowWidget->setWindowState(windowWidget->windowState() | Qt::WindowMinimized);
+    });
 }
 
 void SceneWindow::show()
@@ -111,6 +180,13 @@ void SceneWindow::showForReport()
 void SceneWindow::showAtUserRequest()
 {
     keptHidden = false;
+    ++userRequests;
+    // Where the window can come to the front only as a new one (Wayland),
+    // one that may be minimised or behind others is shown anew.
+    if (WindowActivation::needsShowingAnew(windowWidget)) {
+        qDebug() << "The window is shown anew to come to the front";
+        hide();
+    }
     show();
     // A minimised window stays mapped under some window managers, which take
     // it out of the minimised state only when it is activated.
@@ -140,6 +216,9 @@ void SceneWindow::closeToBackground()
             tray.showMessage(
                 isMac ? tr("Running in background, you can open and quit the window from the menubar.")
                       : tr("Running in background, you can open and quit the window from the icon-tray."));
+        else if (onGnome())
+            tray.showMessage(tr("Running in background, you can open the window again from the Activities "
+                                "overview or by starting Toskal again."));
         else
             tray.showMessage(
                 tr("Running in background, you can open the window again from the task bar or by "

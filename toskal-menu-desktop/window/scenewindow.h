@@ -31,7 +31,9 @@ public:
     MyWidget* widget() const { return windowWidget; }
 
     // Lays the menu bar out in the window and fixes the window's size to the
-    // result: it cannot be resized.
+    // result: the user cannot resize it. From then on the window follows the
+    // scene's size, which changes with the desktop's text scaling, both
+    // ways.
     void fixSizeWithMenuBar(QMenuBar* menuBar);
     // After a hidden start: waits a while for a tray to turn up, else
     // minimises the window so that it stays within reach.
@@ -55,16 +57,23 @@ public:
 
 private:
     void waitForPanel(int remainingMs);
+    // Once per change of the scene's size, after both of its sides changed.
+    void scheduleFollowingTheScene();
+    void followSceneSize();
 
     QQuickView* view;
     TrayPresence& tray;
     MyWidget* windowWidget;
     QBoxLayout* layout;
+    QWidget* container;
+    bool followScheduled = false;
     bool isWindowVisible;
     // Set by a hidden start until the user first asks for the window: the
     // engine's status reports do not bring it up before.
     bool keptHidden;
     bool backgroundMessageShown = false;
+    // How often the user has asked for the window.
+    int userRequests = 0;
     std::atomic<bool> quitting{false};
 };
 

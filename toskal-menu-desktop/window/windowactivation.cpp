@@ -31,11 +31,25 @@ void useCurrentDisplayTime()
 
 void bringToFront(QWidget* window)
 {
+    // Asking would only log that it cannot be done.
+    if (comesBackOnlyAsANewWindow())
+        return;
     useCurrentDisplayTime();
     window->raise();
     // The window manager takes an activated window out of the minimised
-    // state; the compositor of a Wayland desktop decides for itself.
+    // state.
     window->activateWindow();
+}
+
+bool comesBackOnlyAsANewWindow()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool needsShowingAnew(const QWidget* window)
+{
+    return comesBackOnlyAsANewWindow() && window->isVisible() &&
+           (window->isMinimized() || !window->isActiveWindow());
 }
 
 } // namespace WindowActivation

@@ -14,6 +14,17 @@ namespace WindowActivation
 
 void bringToFront(QWidget* window);
 
+// Whether the window system lets the program neither raise nor activate its
+// windows, nor learn or undo that the compositor minimised one: Wayland,
+// without an activation token the toolkit could pass on. A window that is to
+// come to the front there is shown anew: a new top-level, which the
+// compositor maps un-minimised and in front.
+bool comesBackOnlyAsANewWindow();
+
+// Whether window must be shown anew to come to the front (see above): it is
+// on such a window system, shown, and not the active window or minimised.
+bool needsShowingAnew(const QWidget* window);
+
 // Makes the display's current time the time of this program's next window
 // manager and focus requests (X11 only; nothing elsewhere). The X server
 // ignores a focus change dated before the last one it made.

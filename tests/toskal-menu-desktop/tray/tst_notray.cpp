@@ -49,6 +49,7 @@ class TestNoTray : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void withoutTrayTheWindowStaysWithinReach_data();
     void withoutTrayTheWindowStaysWithinReach();
     void trayThatNeverTakesTheIconCountsAsNone();
     void loginItemStartsHidden_data();
@@ -149,15 +150,32 @@ void TestNoTray::frozenInstanceGetsTheBoxAfterTheWait()
     QVERIFY(!second.output().contains("Run Toskal"));
 }
 
+void TestNoTray::withoutTrayTheWindowStaysWithinReach_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("howToComeBack");
+    QTest::newRow("a desktop with a task bar")
+        << QStringLiteral("XFCE")
+        << QStringLiteral("Running in background, you can open the window again from "
+                          "the task bar or by starting Toskal again.");
+    // GNOME has no task bar.
+    QTest::newRow("GNOME") << QStringLiteral("ubuntu:GNOME")
+                           << QStringLiteral("Running in background, you can open the window again from the "
+                                             "Activities overview or by starting Toskal again.");
+}
+
 void TestNoTray::withoutTrayTheWindowStaysWithinReach()
 {
+    QFETCH(QString, desktop);
+    QFETCH(QString, howToComeBack);
     XvfbSession display(XvfbSession::NoTray);
     QVERIFY2(display.startWindowManager(), qPrintable(display.errorString()));
     SessionBus bus;
     QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
     NotificationServer notifications(bus.connection());
     QVERIFY(notifications.isRegistered());
-    const QProcessEnvironment environment = bus.environment(display.environment());
+    QProcessEnvironment environment = bus.environment(display.environment());
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
 
     ApplicationRun app(environment);
     QVERIFY(app.started());
@@ -176,10 +194,8 @@ void TestNoTray::withoutTrayTheWindowStaysWithinReach()
     // back.
     QVERIFY(display.requestClose(clientWindow(display)));
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(notifications.bodies().contains(QStringLiteral(
-                                 "Running in background, you can open the window again from the task bar or "
-                                 "by starting Toskal again.")),
-                             waitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(notifications.bodies().contains(howToComeBack),
+                              qPrintable(notifications.bodies().join(QLatin1Char('\n'))), waitMs);
     QVERIFY(app.isRunning());
 
     startAgainByHand(display, environment);

@@ -5,6 +5,9 @@
   atspi-client.py do APP NAME ACTION  does the named action of the showing
                                       object called NAME
   atspi-client.py focused APP       the focused object, as JSON
+  atspi-client.py count APP         how many applications of that name are
+                                    on the bus, each with its number of
+                                    children, as JSON
 
 APP is the application's name on the accessibility bus. Each object is
 written with its role, name, description, states, actions, text (for the
@@ -97,6 +100,15 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 1
     command, app_name = argv[1], argv[2]
+    if command == "count":
+        desktop = pyatspi.Registry.getDesktop(0)
+        found = []
+        for i in range(desktop.childCount):
+            other = desktop.getChildAtIndex(i)
+            if other is not None and other.name == app_name:
+                found.append(other.childCount)
+        print(json.dumps(found))
+        return 0
     app = find_application(app_name)
     if app is None:
         print("no application %r on the accessibility bus" % app_name, file=sys.stderr)

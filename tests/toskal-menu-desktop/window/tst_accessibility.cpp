@@ -78,6 +78,7 @@ private slots:
     void cleanupTestCase();
     void screenReaderSeesEveryView();
     void pressActionStartsCalibration();
+    void oneApplicationWithEachActionOnce();
 
 private:
     // The client's answer; an empty string while the application is not
@@ -134,6 +135,9 @@ void TestAccessibility::cleanupTestCase()
 void TestAccessibility::startApplication()
 {
     QProcessEnvironment withEngine = AccessibilityBus::forApplications(environment);
+    // As on GNOME, where the toolkit loads its GTK platform theme, and GTK
+    // its own accessibility bridge.
+    withEngine.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     // Long enough for the busy sign to be read while it shows.
     withEngine.insert(QStringLiteral("TOSKAL_SIM_SCENARIO"), QStringLiteral("calibration-time 4000"));
     app = std::make_unique<ApplicationRun>(withEngine);
@@ -290,6 +294,22 @@ void TestAccessibility::screenReaderSeesEveryView()
     QVERIFY(act("Autostart", autostart.actions.contains("Toggle") ? "Toggle" : "Press"));
     QTRY_VERIFY_WITH_TIMEOUT(
         find(showing(), "check box", "Autostart").states.contains("checked") != wasChecked, waitMs);
+}
+
+// A screen reader lists the running applications and what each object can
+// do: Toskal once (no second, empty one from the GTK platform theme's
+// bridge), and no action twice.
+void TestAccessibility::oneApplicationWithEachActionOnce()
+{
+    QVERIFY(!waitForShowing("push button", "Touch Calibration").role.isEmpty());
+    const QByteArray counted = client({QStringLiteral("count"), QStringLiteral("Toskal")});
+    QCOMPARE(QJsonDocument::fromJson(counted).array().size(), 1);
+    for (const Node& node : tree()) {
+        QStringList actions = node.actions;
+        QVERIFY2(actions.removeDuplicates() == 0, qPrintable(node.describe()));
+    }
+    const Node touch = find(showing(), "push button", "Touch Calibration");
+    QCOMPARE(touch.actions, (QStringList{"Press", "SetFocus"}));
 }
 
 // Doing the button's action through AT-SPI runs the command, and the busy

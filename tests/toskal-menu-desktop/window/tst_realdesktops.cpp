@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace
 {
 
@@ -136,6 +138,7 @@ private slots:
     void minimisedWindowComesBack_data();
     void minimisedWindowComesBack();
     void windowBelongsToTheDesktopEntry();
+    void windowFollowsTheTextScaleAtRunTime();
     void logoutLeavesNoToskalInTheSavedSession();
     void panelAfterAHiddenStartTakesTheIcon();
     void notificationReachesARealService();
@@ -149,8 +152,8 @@ private:
 
 void TestRealDesktops::initTestCase()
 {
-    for (const char* tool :
-         {"Xvfb", "xdotool", "xprop", "mutter", "xfwm4", "openbox", "xfce4-session", "xfce4-session-logout"})
+    for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "xsettingsd", "mutter", "xfwm4",
+                             "openbox", "xfce4-session", "xfce4-session-logout"})
         QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
     QVERIFY(!xfconfDaemon().isEmpty());
 }
@@ -258,6 +261,81 @@ void TestRealDesktops::windowBelongsToTheDesktopEntry()
         QRegularExpression(QStringLiteral("= \"([^\"]*)\", \"([^\"]*)\"")).match(QString::fromUtf8(property));
     QVERIFY2(classes.hasMatch(), property.constData());
     QCOMPARE(classes.captured(2), named.captured(1).trimmed());
+}
+
+// The desktop's text scaling changed while the program runs (GNOME's text
+// scaling, Xfce's font resolution: both go out as the XSETTINGS "Xft/DPI",
+// here from a settings daemon of the kind desktops run): the scene grows or
+// shrinks in quarter steps, and the window keeps it whole, without a margin.
+void TestRealDesktops::windowFollowsTheTextScaleAtRunTime()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    const QProcessEnvironment environment = display.environment();
+    QTemporaryDir folder;
+    const QString settingsPath = folder.filePath(QStringLiteral("xsettingsd.conf"));
+    const auto setDpi = [&settingsPath](int dpi) {
+        QFile settings(settingsPath);
+        return settings.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               settings.write(QByteArray("Xft/DPI ") + QByteArray::number(dpi * 1024) + '\n') > 0;
+    };
+    QVERIFY(setDpi(96));
+    QProcess settingsDaemon;
+    settingsDaemon.setProcessEnvironment(environment);
+    settingsDaemon.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    connect(&settingsDaemon, &QProcess::readyRead, this, [&] { said += settingsDaemon.readAll(); });
+    settingsDaemon.start(QStringLiteral("xsettingsd"), {QStringLiteral("-c"), settingsPath});
+    QVERIFY2(settingsDaemon.waitForStarted(waitMs), "xsettingsd is installed by scripts/deps.sh");
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("Took ownership"), said.constData(), waitMs);
+    auto endDaemon = qScopeGuard([&settingsDaemon] {
+        settingsDaemon.kill();
+        settingsDaemon.waitForFinished(waitMs);
+    });
+
+    ApplicationRun app(environment);
+    QVERIFY(app.started());
+    const auto window = [&display] {
+        for (const XvfbSession::Window& shown : display.topLevelWindows()) {
+            if (shown.viewable && shown.name == windowTitle)
+                return shown;
+        }
+        return XvfbSession::Window();
+    };
+    // The scene's own window, inside the top-level one.
+    const auto sceneSize = [&display, &window] {
+        QByteArray tree;
+        display.runTool(QStringLiteral("xwininfo"), {"-children", "-id", QString::number(window().id)},
+                        waitMs, &tree);
+        const QRegularExpressionMatch child =
+            QRegularExpression(QStringLiteral("\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s"))
+                .match(QString::fromUtf8(tree));
+        return child.hasMatch() ? QSize(child.captured(1).toInt(), child.captured(2).toInt()) : QSize();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(window().id != 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sceneSize(), QSize(450, 240), waitMs);
+    const QSize designed = window().geometry.size();
+
+    const QList<std::pair<int, QSize>> steps{{144, QSize(675, 360)}, {96, QSize(450, 240)}};
+    for (const auto& [dpi, scene] : steps) {
+        QVERIFY(setDpi(dpi));
+        QCOMPARE(::kill(pid_t(settingsDaemon.processId()), SIGHUP), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sceneSize(), scene, waitMs);
+        // The whole scene inside, and below the menu bar only what it needs:
+        // back at the design's size, the window is as it was at the start.
+        const auto fits = [&, dpi = dpi, scene = scene] {
+            const QSize around = window().geometry.size();
+            return around.width() >= scene.width() && around.height() > scene.height() &&
+                   (dpi != 96 || around == designed);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(fits(),
+                                  qPrintable(QStringLiteral("%1x%2 around a scene of %3x%4")
+                                                 .arg(window().geometry.width())
+                                                 .arg(window().geometry.height())
+                                                 .arg(scene.width())
+                                                 .arg(scene.height())),
+                                  waitMs);
+    }
 }
 
 void TestRealDesktops::logoutLeavesNoToskalInTheSavedSession()

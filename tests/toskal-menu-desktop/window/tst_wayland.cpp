@@ -1,4 +1,7 @@
 #include "applicationrun.h"
+#include "notificationserver.h"
+#include "sessionbus.h"
+#include "toskalbusclient.h"
 #include "westonsession.h"
 
 #include <QtTest>
@@ -10,6 +13,7 @@ namespace
 {
 
 const int waitMs = 60000;
+const QString windowTitle = QStringLiteral("Toskal - QV");
 
 } // namespace
 
@@ -23,6 +27,8 @@ class TestWayland : public QObject
 private slots:
     void initTestCase();
     void runsNatively();
+    void minimisedWindowComesBack_data();
+    void minimisedWindowComesBack();
 
 private:
     std::unique_ptr<WestonSession> compositor;
@@ -67,6 +73,69 @@ void TestWayland::runsNatively()
     QVERIFY2(app.waitForEnd(), qPrintable(app.describe()));
     QVERIFY2(app.endedNormallyWith(0), qPrintable(app.describe()));
     QVERIFY(app.output().contains("Quit Toskal clicked"));
+}
+
+void TestWayland::minimisedWindowComesBack_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("second start") << QStringLiteral("second start");
+    QTest::newRow("toskalctl show") << QStringLiteral("toskalctl");
+    // As the desktop's launcher and "gapplication launch" ask.
+    QTest::newRow("bus Activate") << QStringLiteral("Activate");
+    QTest::newRow("notification click") << QStringLiteral("notification");
+}
+
+// A Wayland compositor neither lets a program raise or activate its window
+// nor tells it that the window is minimised: every route by which the user
+// asks for the window must still bring a minimised one back on the screen.
+void TestWayland::minimisedWindowComesBack()
+{
+    QFETCH(QString, route);
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    NotificationServer notifications(bus.connection());
+    QVERIFY(notifications.isRegistered());
+    const QProcessEnvironment environment = bus.environment(compositor->environment());
+
+    // As the login item starts it: hidden, and without a tray minimised once
+    // the compositor has mapped it.
+    ApplicationRun app(environment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
+                              waitMs);
+
+    if (route == QLatin1String("second start")) {
+        ApplicationRun second(environment);
+        QVERIFY(second.started());
+        QVERIFY2(second.waitForEnd(), qPrintable(second.describe()));
+        QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
+    } else if (route == QLatin1String("toskalctl")) {
+        QProcess toskalctl;
+        toskalctl.setProcessEnvironment(environment);
+        toskalctl.start(qEnvironmentVariable("TOSKAL_BUNDLE_DIR") +
+                            QStringLiteral("/Contents/MacOS/toskalctl"),
+                        {QStringLiteral("show")});
+        QVERIFY(toskalctl.waitForFinished(waitMs));
+        QVERIFY2(toskalctl.exitCode() == 0, toskalctl.readAllStandardError().constData());
+    } else if (route == QLatin1String("Activate")) {
+        ToskalBusClient client(bus.connection());
+        QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("com.toskal.Toskal")), waitMs);
+        const QDBusMessage reply = client.callInterface(QStringLiteral("org.freedesktop.Application"),
+                                                        QStringLiteral("Activate"), {QVariantMap()});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    } else {
+        // Without a calibration the engine reports -6: a notification.
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications.received().isEmpty(), waitMs);
+        notifications.click(notifications.received().first().id);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(compositor->showsWindow(windowTitle), qPrintable(app.describe()), waitMs);
+    // Under the installed application's name.
+    QVERIFY2(compositor->sceneGraph().contains(QStringLiteral("'%1' of com.toskal.Toskal").arg(windowTitle)),
+             qPrintable(compositor->sceneGraph()));
+    QVERIFY2(!app.output().contains("Wayland does not support QWindow::requestActivate()"),
+             qPrintable(app.describe()));
+    QVERIFY(app.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestWayland)

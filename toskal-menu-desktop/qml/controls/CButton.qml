@@ -32,7 +32,12 @@ Item {
     // disabled: the description says it.
     Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : description
     Accessible.focusable: true
-    Accessible.onPressAction: click()
+    // The button role names its "Press" action already; a handler here
+    // would name it a second time. The accessibility layer calls this
+    // function for it instead.
+    function accessiblePressAction() {
+        click()
+    }
 
     Keys.onReturnPressed: click()
     Keys.onEnterPressed: click()

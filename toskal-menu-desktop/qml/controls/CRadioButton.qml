@@ -36,8 +36,16 @@ Rectangle {
     // disabled: the description says it.
     Accessible.description: isDisabled ? qsTr("Unavailable while the engine is not ready") : ""
     Accessible.focusable: true
-    Accessible.onPressAction: click()
-    Accessible.onToggleAction: click()
+    // The role names its "Toggle" and "Press" actions already; handlers
+    // here would name them a second time. The accessibility layer calls
+    // these functions for them instead (and never flips "checked" by itself
+    // then).
+    function accessibleToggleAction() {
+        click()
+    }
+    function accessiblePressAction() {
+        click()
+    }
 
     Keys.onReturnPressed: click()
     Keys.onEnterPressed: click()

@@ -30,8 +30,16 @@ Item {
     Accessible.checkable: true
     Accessible.checked: isToggled
     Accessible.focusable: true
-    Accessible.onPressAction: click()
-    Accessible.onToggleAction: click()
+    // The role names its "Toggle" and "Press" actions already; handlers
+    // here would name them a second time. The accessibility layer calls
+    // these functions for them instead (and never flips "checked" by itself
+    // then).
+    function accessibleToggleAction() {
+        click()
+    }
+    function accessiblePressAction() {
+        click()
+    }
 
     Keys.onReturnPressed: click()
     Keys.onEnterPressed: click()
