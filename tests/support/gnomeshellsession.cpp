@@ -274,6 +274,10 @@ QProcessEnvironment GnomeShellSession::environment() const
     }
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"),
                        sessionMode == HeadlessWayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
+    // The programs render as they do on the desktop, not with the suite's
+    // software scene (under which a window hidden in the tray did not come
+    // back on GNOME Shell on X11).
+    environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("gnome"));
     environment.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));

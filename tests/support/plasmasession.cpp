@@ -103,6 +103,10 @@ QProcessEnvironment PlasmaSession::environment() const
     if (sessionBus)
         environment = sessionBus->environment(environment);
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    // The programs render as they do on the desktop, not with the suite's
+    // software scene (under which a window hidden in the tray did not come
+    // back on GNOME Shell on X11).
+    environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
     environment.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
     environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
