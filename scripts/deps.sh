@@ -27,6 +27,10 @@ TOSKAL_PACKAGES=(
 TOSKAL_DESKTOP_PACKAGES=(
     mutter xfwm4 openbox xfce4-session xfce4-panel dunst dbus-x11
     xsettingsd
+    # Whole desktop sessions: GNOME Shell (on Wayland and X11, with the
+    # AppIndicator extension) and Plasma on X11.
+    gnome-shell gnome-session-bin gnome-shell-extension-appindicator gjs
+    plasma-workspace kwin-x11 plasma-desktop
 )
 
 toskal_install_deps() {

@@ -140,7 +140,7 @@ void StatusNotifierHost::onServiceUnregistered(const QString& service)
     itemOwners->removeWatchedService(service);
 }
 
-StatusNotifierHost::Item StatusNotifierHost::read(const QString& itemName) const
+StatusNotifierHost::Item StatusNotifierHost::read(QDBusConnection connection, const QString& itemName)
 {
     Item item;
     splitItem(itemName, &item.service, &item.path);
@@ -190,9 +190,10 @@ bool StatusNotifierHost::activate(const QString& itemName, int x, int y) const
     return connection.call(call, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
-bool StatusNotifierHost::pickMenuEntry(const QString& itemName, const QString& label) const
+bool StatusNotifierHost::pickMenuEntry(QDBusConnection connection, const QString& itemName,
+                                       const QString& label)
 {
-    const Item item = read(itemName);
+    const Item item = read(connection, itemName);
     for (const MenuEntry& entry : item.menu) {
         if (entry.label != label || !entry.visible || !entry.enabled)
             continue;

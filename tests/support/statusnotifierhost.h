@@ -54,12 +54,19 @@ public:
     // How often an item was registered, repeated registrations included.
     int registrations() const { return registrationCount; }
     // Reads an item's properties and its menu as the panel shows them.
-    Item read(const QString& item) const;
+    Item read(const QString& item) const { return read(connection, item); }
+    // The same for an item that another program's tray shows (a desktop's
+    // own panel), on bus.
+    static Item read(QDBusConnection bus, const QString& item);
     // A plain click on the icon; true when the item took the call.
     bool activate(const QString& item, int x = 0, int y = 0) const;
     // Picks the top-level menu entry shown with label; true when it was found
     // and the item took the event.
-    bool pickMenuEntry(const QString& item, const QString& label) const;
+    bool pickMenuEntry(const QString& item, const QString& label) const
+    {
+        return pickMenuEntry(connection, item, label);
+    }
+    static bool pickMenuEntry(QDBusConnection bus, const QString& item, const QString& label);
 
     // The watcher's interface.
     QStringList RegisteredStatusNotifierItems() const { return registeredItems; }

@@ -1,0 +1,128 @@
+#include "sessionroutes.h"
+
+#include "applicationrun.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace SessionRoutes
+{
+
+const QString windowTitle = QStringLiteral("Toskal - QV");
+
+namespace
+{
+
+const QString applicationId = QStringLiteral("com.toskal.Toskal");
+
+QString bundleProgram(const QString& name)
+{
+    return QFileInfo(ApplicationRun::program()).absolutePath() + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+bool installDesktopEntry(const QProcessEnvironment& environment)
+{
+    QFile entry(QStringLiteral(TOSKAL_DESKTOP_FILE));
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line == "Exec=toskal")
+            text += "Exec=" + ApplicationRun::program().toUtf8() + '\n';
+        else
+            text += line + '\n';
+    }
+    const QString folder =
+        environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/applications");
+    QFile installed(folder + QLatin1Char('/') + applicationId + QStringLiteral(".desktop"));
+    return QDir().mkpath(folder) && installed.open(QIODevice::WriteOnly) &&
+           installed.write(text) == text.size();
+}
+
+QString routeName(Route route)
+{
+    switch (route) {
+    case Route::SecondStart:
+        return QStringLiteral("second start");
+    case Route::ToskalctlShow:
+        return QStringLiteral("toskalctl show");
+    case Route::BusActivate:
+        return QStringLiteral("bus Activate");
+    case Route::BusShowWindow:
+        return QStringLiteral("bus ShowWindow");
+    }
+    return QString();
+}
+
+int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+        int timeoutMs, QByteArray* output)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (output)
+        *output = process.readAll();
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(-1);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool askForWindow(Route route, const QProcessEnvironment& environment, QString* failure)
+{
+    QByteArray output;
+    int code = 0;
+    switch (route) {
+    case Route::SecondStart:
+        code = run(ApplicationRun::program(), {}, environment, 60000, &output);
+        break;
+    case Route::ToskalctlShow:
+        code = run(bundleProgram(QStringLiteral("toskalctl")), {QStringLiteral("show")}, environment, 60000,
+                   &output);
+        break;
+    case Route::BusActivate:
+    case Route::BusShowWindow: {
+        const QString name = QStringLiteral("session-routes");
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), name);
+        QDBusMessage call =
+            route == Route::BusActivate
+                ? QDBusMessage::createMethodCall(applicationId, QStringLiteral("/com/toskal/Toskal"),
+                                                 QStringLiteral("org.freedesktop.Application"),
+                                                 QStringLiteral("Activate"))
+                : QDBusMessage::createMethodCall(applicationId, QStringLiteral("/com/toskal/Toskal"),
+                                                 QStringLiteral("com.toskal.Toskal1"),
+                                                 QStringLiteral("ShowWindow"));
+        if (route == Route::BusActivate)
+            call << QVariantMap();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 60000);
+        QDBusConnection::disconnectFromBus(name);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            *failure = reply.errorMessage();
+            return false;
+        }
+        return true;
+    }
+    }
+    if (code != 0) {
+        *failure = QStringLiteral("%1 ended with %2: %3")
+                       .arg(routeName(route))
+                       .arg(code)
+                       .arg(QString::fromLocal8Bit(output.right(2000)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace SessionRoutes

@@ -1,0 +1,44 @@
+#ifndef SESSIONROUTES_H
+#define SESSIONROUTES_H
+
+#include <QMetaType>
+#include <QProcessEnvironment>
+#include <QString>
+
+class QDBusConnection;
+
+// What the whole-desktop suites share: the application installed in the
+// test's HOME as a desktop finds it, and the ways a person (or a script)
+// asks the running application for its window.
+namespace SessionRoutes
+{
+
+extern const QString windowTitle;
+
+// The application's desktop entry in XDG_DATA_HOME, its programs the built
+// ones, so the desktop ties windows, banners and launches to it.
+bool installDesktopEntry(const QProcessEnvironment& environment);
+
+enum class Route {
+    SecondStart,   // the program started again by hand
+    ToskalctlShow, // `toskalctl show`
+    BusActivate,   // the desktop's activation (org.freedesktop.Application)
+    BusShowWindow, // the application's own bus interface
+};
+
+QString routeName(Route route);
+// Asks the running application for its window by route; false with a reason
+// in *failure when the route itself failed (the second start did not end
+// with 0, the call was refused, ...).
+bool askForWindow(Route route, const QProcessEnvironment& environment, QString* failure);
+
+// Runs program and waits; its exit code, or -1 (also when it had to be
+// ended after timeoutMs). Its output goes to *output where given.
+int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+        int timeoutMs = 60000, QByteArray* output = nullptr);
+
+} // namespace SessionRoutes
+
+Q_DECLARE_METATYPE(SessionRoutes::Route)
+
+#endif // SESSIONROUTES_H

@@ -1,0 +1,150 @@
+#include "applicationrun.h"
+#include "gnomeshellsession.h"
+#include "sessionroutes.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+using SessionRoutes::Route;
+
+namespace
+{
+
+const int waitMs = 60000;
+
+QString describe(GnomeShellSession& shell, const ApplicationRun& app)
+{
+    return QStringLiteral("window: %1\nshell: %2\n%3")
+        .arg(QString::fromUtf8(QJsonDocument(shell.window(SessionRoutes::windowTitle).toObject()).toJson()),
+             shell.errorString(), app.describe());
+}
+
+} // namespace
+
+// The built application in a whole GNOME Shell session on Wayland (the
+// default session of GNOME's users), a headless one with a virtual monitor:
+// without a tray, as GNOME comes.
+class TestGnomeShellWayland : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void windowAndBannerBelongToToskal();
+    void windowComesBack_data();
+    void windowComesBack();
+    void saveDiagnosticsShowsItsDialog();
+
+private:
+    bool windowShown();
+    std::unique_ptr<GnomeShellSession> shell;
+    std::unique_ptr<ApplicationRun> app;
+};
+
+void TestGnomeShellWayland::init()
+{
+    QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
+    shell = std::make_unique<GnomeShellSession>(GnomeShellSession::HeadlessWayland);
+    QVERIFY2(shell->isReady(), qPrintable(shell->errorString()));
+}
+
+void TestGnomeShellWayland::cleanup()
+{
+    app.reset();
+    shell.reset();
+}
+
+bool TestGnomeShellWayland::windowShown()
+{
+    const QJsonObject window = shell->window(SessionRoutes::windowTitle).toObject();
+    return !window.isEmpty() && !window.value(QStringLiteral("minimized")).toBool() &&
+           window.value(QStringLiteral("shown")).toBool();
+}
+
+void TestGnomeShellWayland::windowAndBannerBelongToToskal()
+{
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    // The shell ties the window to the installed application.
+    QCOMPARE(shell->window(SessionRoutes::windowTitle).toObject().value(QStringLiteral("app")).toString(),
+             QStringLiteral("com.toskal.Toskal.desktop"));
+
+    // Without a calibration the engine reports -6: a banner, which the shell
+    // files under the application (its per-application settings apply), not
+    // under an anonymous source with the generic policy.
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    const QString sources =
+        QStringLiteral("Main.messageTray.getSources().filter(s => s.notifications.some("
+                       "n => n.bannerBodyText && n.bannerBodyText.includes('Please Calibrate')))"
+                       ".map(s => s.policy.id)");
+    QVERIFY2(QTest::qWaitFor([&] { return !shell->evaluate(sources).toArray().isEmpty(); }, waitMs),
+             qPrintable(describe(*shell, *app)));
+    QCOMPARE(shell->evaluate(sources).toArray(), QJsonArray{QStringLiteral("com.toskal.Toskal")});
+}
+
+void TestGnomeShellWayland::windowComesBack_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<Route>("route");
+    for (const bool closed : {false, true}) {
+        for (const Route route :
+             {Route::SecondStart, Route::ToskalctlShow, Route::BusActivate, Route::BusShowWindow}) {
+            QTest::addRow("%s, %s", closed ? "closed" : "minimised",
+                          qPrintable(SessionRoutes::routeName(route)))
+                << closed << route;
+        }
+    }
+}
+
+// A window the person minimised, or closed (without a tray it then goes
+// to the dock's place), comes back by every route the application offers.
+void TestGnomeShellWayland::windowComesBack()
+{
+    QFETCH(bool, closed);
+    QFETCH(Route, route);
+
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+
+    const QString findWindow =
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
+            .arg(SessionRoutes::windowTitle);
+    if (closed)
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
+                     .isUndefined());
+    else
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+
+    QString failure;
+    QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+}
+
+void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
+{
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+    // The entry's action, as the app grid's menu or a dash icon runs it.
+    QCOMPARE(SessionRoutes::run(QStringLiteral("gapplication"),
+                                {QStringLiteral("action"), QStringLiteral("com.toskal.Toskal"),
+                                 QStringLiteral("save-diagnostics")},
+                                shell->environment()),
+             0);
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return !shell->window(QStringLiteral("Save Diagnostics")).toObject().isEmpty(); }, waitMs),
+        qPrintable(describe(*shell, *app)));
+}
+
+QTEST_GUILESS_MAIN(TestGnomeShellWayland)
+#include "tst_gnomeshellwayland.moc"
