@@ -162,8 +162,11 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
     // minimised when the application asks for it (second start, toskalctl
     // show, bus Activate and ShowWindow alike), while mutter alone and
     // KWin bring it back.
+    // A window that comes back does so within a second or two of the
+    // request; the known fault is not waited out for the whole minute.
+    const int knownFaultWaitMs = 15000;
     QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
-    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, knownFaultWaitMs), qPrintable(describe()));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)
