@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -87,7 +88,9 @@ QString connectionProblem(const QLocalSocket& socket, qint64 limitMs)
     case QLocalSocket::UnknownSocketError:
         return QStringLiteral("the running Toskal did not take the connection within %1 s (it may be busy "
                               "with other connections)")
-            .arg(double(limitMs) / 1000.0, 0, 'g', 3);
+            // In tenths: the deadline has run a millisecond or so by the
+            // time the limit is read, and "0.499 s" is noise.
+            .arg(std::round(double(limitMs) / 100.0) / 10.0, 0, 'g', 3);
     default:
         return socket.errorString();
     }
