@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "sdkhelper.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +63,11 @@ private:
 private slots:
     void initTestCase()
     {
+        // The commands' waits are tested here, not the listener's periods:
+        // its looks at a file it has read come at the safety check, which
+        // here comes as often as the poll.
+        TestWaits::setForTests("status-poll", 100);
+        TestWaits::setForTests("status-safety-check", 100);
         log = std::make_unique<LogCapture>();
         statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
         QVERIFY(QDir().mkpath(QFileInfo(statusPath).absolutePath()));
