@@ -22,8 +22,10 @@ class TestPlasmaX11 : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void trayShowsTheItemWithOpenToskalFirst();
     void windowComesBack_data();
     void windowComesBack();
@@ -37,10 +39,12 @@ private:
     std::unique_ptr<ApplicationRun> app;
 };
 
-void TestPlasmaX11::init()
+// One session for all cases, as a person's day has one: a Plasma start
+// takes 20 s and more, and on a loaded machine more than a minute.
+void TestPlasmaX11::initTestCase()
 {
     QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
-    // The last case's run left its login item, which Plasma would start at
+    // A login item left by an earlier run would start one more instance at
     // this login: each case starts the application itself.
     QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
                   QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
@@ -48,7 +52,21 @@ void TestPlasmaX11::init()
     QVERIFY2(plasma->isReady(), qPrintable(plasma->errorString()));
 }
 
+void TestPlasmaX11::init()
+{
+    QVERIFY(plasma && plasma->isReady());
+}
+
 void TestPlasmaX11::cleanup()
+{
+    app.reset();
+    // The next case's window is told from this one's by its title alone.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
+             qPrintable(describe()));
+}
+
+void TestPlasmaX11::cleanupTestCase()
 {
     app.reset();
     plasma.reset();
