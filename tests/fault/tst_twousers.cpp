@@ -139,6 +139,10 @@ private:
     // home, a folder made by mktemp -d).
     QString program;
     QString self;
+    // The leak checker's options for the other users, naming a copy of its
+    // suppressions they can read (the tree may lie in a folder only its
+    // owner may enter); empty outside the sanitizer runs.
+    QString leakCheckOptions;
 
     QString sharedTemporary() const { return area.filePath(QStringLiteral("tmp")); }
     static QString key() { return GS::instance()->runGuardKey; }
@@ -176,6 +180,8 @@ private:
         environment.insert(QStringLiteral("TMPDIR"), sharedTemporary());
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             environment.remove(QString::fromLatin1(name));
+        if (!leakCheckOptions.isEmpty())
+            environment.insert(QStringLiteral("LSAN_OPTIONS"), leakCheckOptions);
         if (withRuntime)
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime);
         else
@@ -240,6 +246,17 @@ private slots:
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
         QVERIFY(run(QStringLiteral("chmod"), {"-R", "a+rX", bundle, self}));
         program = bundle + QStringLiteral("/Contents/MacOS/Toskal");
+        const QString options = qEnvironmentVariable("LSAN_OPTIONS");
+        const QRegularExpressionMatch suppressions =
+            QRegularExpression(QStringLiteral("suppressions=([^:]+)")).match(options);
+        if (suppressions.hasMatch()) {
+            const QString copy = area.filePath(QStringLiteral("lsan.supp"));
+            QVERIFY(QFile::copy(suppressions.captured(1), copy));
+            QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther));
+            leakCheckOptions =
+                QString(options).replace(suppressions.capturedStart(1), suppressions.capturedLength(1), copy);
+        }
     }
 
     void init()
