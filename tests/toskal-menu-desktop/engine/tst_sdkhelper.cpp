@@ -174,8 +174,10 @@ private slots:
     {
         logCapture = std::make_unique<LogCapture>();
         // The listener's polls are counted where commands must not go out;
-        // their 300 ms period is not what this suite tests.
+        // their 300 ms period is not what this suite tests, nor the 5 s
+        // safety check that stands in for them once the file was read.
         TestWaits::setForTests("status-poll", 50);
+        TestWaits::setForTests("status-safety-check", 50);
         statusPath = QString::fromStdString(GS::instance()->penSettingsPath);
         workingDirectory = QFileInfo(statusPath).absolutePath();
         // The stand-ins and the application read the same settings.
