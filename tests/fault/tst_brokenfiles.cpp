@@ -2,6 +2,7 @@
 #include "globalsettings.h"
 #include "logcapture.h"
 #include "statuslistener.h"
+#include "testwaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,14 @@ private:
     const bool root = ::geteuid() == 0;
 
 private slots:
-    void initTestCase() { QVERIFY(QDir().mkpath(workingDirectory())); }
+    void initTestCase()
+    {
+        // What the listener makes of a bad file is tried here, not when it
+        // looks again at a file it has read: its safety check comes as often
+        // as its poll.
+        TestWaits::setForTests("status-safety-check", 300);
+        QVERIFY(QDir().mkpath(workingDirectory()));
+    }
 
     // No documents folder at all: the documents folder is made where the
     // user folders put it, the working directory in it, and the settings
