@@ -4,13 +4,12 @@
 
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -238,19 +237,23 @@ bool GnomeShellSession::writeSessionFiles() const
 
 bool GnomeShellSession::waitUntilReady()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < startTimeoutMs) {
-        if (evaluate(QStringLiteral("global.context.unsafe_mode && !Main.layoutManager._startingUp")) ==
-            QJsonValue(true)) {
-            error.clear();
-            return true;
-        }
-        if (!isRunning()) {
-            error = QStringLiteral("the shell ended at start: ") + logTail();
-            return false;
-        }
-        QThread::msleep(100);
+    bool ended = false;
+    const bool up = QTest::qWaitFor(
+        [&] {
+            if (evaluate(QStringLiteral("global.context.unsafe_mode && !Main.layoutManager._startingUp")) ==
+                QJsonValue(true))
+                return true;
+            ended = !isRunning();
+            return ended;
+        },
+        startTimeoutMs);
+    if (ended) {
+        error = QStringLiteral("the shell ended at start: ") + logTail();
+        return false;
+    }
+    if (up) {
+        error.clear();
+        return true;
     }
     error = QStringLiteral("the shell did not answer within %1 s: %2\n%3")
                 .arg(startTimeoutMs / 1000)

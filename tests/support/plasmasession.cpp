@@ -5,9 +5,8 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 namespace
 {
@@ -59,21 +58,25 @@ PlasmaSession::PlasmaSession(const QProcessEnvironment& base)
         error = QStringLiteral("startplasma-x11 could not be started");
         return;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < startTimeoutMs) {
-        if (sessionBus->hasOwner(QStringLiteral("org.kde.plasmashell")) &&
-            sessionBus->hasOwner(QStringLiteral("org.freedesktop.Notifications")) &&
-            sessionBus->hasOwner(QStringLiteral("org.kde.KWin")) && hostsTheTray()) {
-            ready = true;
-            return;
-        }
-        if (childHasEnded(startPid)) {
-            startPid = -1;
-            error = QStringLiteral("startplasma-x11 ended at start");
-            return;
-        }
-        QThread::msleep(100);
+    bool ended = false;
+    const bool up = QTest::qWaitFor(
+        [&] {
+            if (sessionBus->hasOwner(QStringLiteral("org.kde.plasmashell")) &&
+                sessionBus->hasOwner(QStringLiteral("org.freedesktop.Notifications")) &&
+                sessionBus->hasOwner(QStringLiteral("org.kde.KWin")) && hostsTheTray())
+                return true;
+            ended = childHasEnded(startPid);
+            return ended;
+        },
+        startTimeoutMs);
+    if (ended) {
+        startPid = -1;
+        error = QStringLiteral("startplasma-x11 ended at start");
+        return;
+    }
+    if (up) {
+        ready = true;
+        return;
     }
     error = QStringLiteral("Plasma was not up within %1 s").arg(startTimeoutMs / 1000);
 }
