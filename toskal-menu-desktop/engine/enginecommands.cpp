@@ -90,14 +90,4 @@ QVector<const Entry*> forBusMethod(const QString& method)
     return entries;
 }
 
-QVector<const Entry*> forCtlName(const QString& name)
-{
-    QVector<const Entry*> entries;
-    for (const Entry& entry : table()) {
-        if (!name.isEmpty() && entry.ctlName == name)
-            entries.append(&entry);
-    }
-    return entries;
-}
-
 } // namespace EngineCommand

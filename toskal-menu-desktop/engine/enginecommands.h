@@ -65,9 +65,8 @@ QString letterFor(int action);
 bool isRefusedIn(int action, int shownStatus);
 // The command a bus call gives; null when none matches.
 const Entry* forBusCall(const QString& method, const QString& argument);
-// The rows a bus method or a toskalctl name gives, in table order.
+// The rows a bus method gives, in table order.
 QVector<const Entry*> forBusMethod(const QString& method);
-QVector<const Entry*> forCtlName(const QString& name);
 
 } // namespace EngineCommand
 
