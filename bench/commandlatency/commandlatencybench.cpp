@@ -109,7 +109,7 @@ int main(int argc, char** argv)
             std::thread reference;
             if (product) {
                 started = monotonicNs();
-                sdk->trigger(SdkHelper::SensorViewer);
+                sdk->trigger(EngineCommand::SensorViewer);
             } else {
                 started = monotonicNs();
                 reference = std::thread([] {

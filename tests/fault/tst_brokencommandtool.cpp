@@ -35,7 +35,7 @@ int sendOneCommand()
     timer.start();
     while (listener->currentStatus() != 0 && timer.elapsed() < 60000)
         QThread::msleep(50);
-    SdkHelper::instance(nullptr)->trigger(SdkHelper::ManualCalibration);
+    SdkHelper::instance(nullptr)->trigger(EngineCommand::ManualCalibration);
     while (log.indexOf(QStringLiteral("returned from")) < 0 && timer.elapsed() < 120000)
         QThread::msleep(50);
     for (const QString& line : log.lines())

@@ -1,4 +1,5 @@
 #include "childprocesses.h"
+#include "enginecommands.h"
 #include "scenario.h"
 #include "simpaths.h"
 
@@ -196,6 +197,33 @@ private slots:
             QCOMPARE(QFile::exists(paths.stylusCalibration), step.stylusFile);
         }
         QTRY_VERIFY_WITH_TIMEOUT(engine->sawLine("command v: sensor viewer opened"), 10000);
+        QCOMPARE(engine->process.state(), QProcess::Running);
+        stopEngine(*engine);
+    }
+
+    // The stand-in keeps its own letters, as the real engine does; they are
+    // the application's table's, no more and no fewer: every printable
+    // character is tried, and the engine takes exactly the table's letters.
+    void takesTheLettersOfTheCommandTable()
+    {
+        writeScenario("startup 0\ncalibration-time 100\n");
+        auto engine = startEngine();
+        QVERIFY(engine);
+        QTRY_COMPARE_WITH_TIMEOUT(engine->statuses(), (QList<QByteArray>{"1", "-6"}), 10000);
+        QSet<QString> table;
+        for (const EngineCommand::Entry& entry : EngineCommand::table())
+            table.insert(entry.letter);
+        QSet<QString> taken;
+        for (char letter = '!'; letter <= '~'; ++letter) {
+            const QString argument = QString(QLatin1Char(letter));
+            const int code = runTool(argument);
+            // 0 taken, 3 refused as unknown; anything else is a fault of its own.
+            QVERIFY2(code == 0 || code == 3,
+                     qPrintable(argument + QStringLiteral(": ") + QString::number(code)));
+            if (code == 0)
+                taken.insert(argument);
+        }
+        QCOMPARE(taken, table);
         QCOMPARE(engine->process.state(), QProcess::Running);
         stopEngine(*engine);
     }

@@ -1,7 +1,7 @@
 #include "commandchannel.h"
 
+#include "enginecommands.h"
 #include "enginestatus.h"
-#include "sdkhelper.h"
 #include "statuslistener.h"
 #include "testwaits.h"
 
@@ -52,10 +52,10 @@ unsigned CommandChannel::kindBit(int action)
     // one the person gives must reach it: two that merged would leave the
     // engine paused while the window says resumed. Only the window sends it,
     // at the person's pace.
-    if (action == SdkHelper::PauseResumeCalibration)
+    if (action == EngineCommand::PauseResumeCalibration)
         return 0;
     constexpr int withoutArgument = 31;
-    return 1u << (SdkHelper::argumentFor(action).isEmpty() ? withoutArgument : action);
+    return 1u << (EngineCommand::letterFor(action).isEmpty() ? withoutArgument : action);
 }
 
 bool CommandChannel::isOnItsWay(int action) const
@@ -130,7 +130,7 @@ void CommandChannel::processTrigger(int action)
     while (!EngineStatus::canTakeCommands(listener->currentStatus()) && !commandRuns.stopRequested())
         commandRuns.sleep(100);
 
-    const QString argument = SdkHelper::argumentFor(action);
+    const QString argument = EngineCommand::letterFor(action);
     if (commandRuns.stopRequested()) {
         // The channel is going away; the command is not sent.
     } else if (!argument.isEmpty()) {

@@ -38,34 +38,7 @@ SdkHelper::~SdkHelper()
 
 QString SdkHelper::argumentFor(int action)
 {
-    switch (action) {
-    case AutoCalibration:
-        return QStringLiteral("a");
-    case ManualCalibration:
-        return QStringLiteral("m");
-    case SensorViewer:
-        return QStringLiteral("v");
-    case ParallaxCorrection:
-        return QStringLiteral("t");
-    case StylusInput:
-        return QStringLiteral("s");
-    case FingerInput:
-        return QStringLiteral("f");
-    case ResetCalibration:
-        return QStringLiteral("0");
-    case PauseResumeCalibration:
-        return QStringLiteral("8");
-    case SinglePointerMode:
-        return QStringLiteral("5");
-    case MultiPointerMode:
-        return QStringLiteral("6");
-    case ScanrailCalibration:
-        return QStringLiteral("4");
-    case OffsetCorrection:
-        return QStringLiteral("7");
-    default:
-        return QString();
-    }
+    return EngineCommand::letterFor(action);
 }
 
 void SdkHelper::resetLastAction()

@@ -1,6 +1,7 @@
 #ifndef SDKHELPER_H
 #define SDKHELPER_H
 
+#include "enginecommands.h"
 #include "engineoutputtail.h"
 
 #include <QObject>
@@ -17,22 +18,9 @@ class SdkHelper : public QObject
 {
     Q_OBJECT
 public:
-    enum Action {
-        AutoCalibration = 0,
-        ManualCalibration = 1,
-        SensorViewer = 2,
-        ParallaxCorrection = 4,
-        StylusInput = 9,
-        FingerInput = 10,
-        ResetCalibration = 11,
-        PauseResumeCalibration = 12,
-        SinglePointerMode = 14,
-        MultiPointerMode = 15,
-        ScanrailCalibration = 16,
-        OffsetCorrection = 17,
-    };
-    // The scene names the codes it sends (see scenecontract.h).
-    Q_ENUM(Action)
+    // The command codes (see enginecommands.h, where each command is
+    // described); the scene names them as Command.X (see scenecontract.h).
+    using Action = EngineCommand::Action;
 
     static SdkHelper* instance(QObject* parent = nullptr);
     ~SdkHelper() override;

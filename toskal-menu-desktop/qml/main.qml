@@ -303,7 +303,7 @@ Rectangle {
                             icon: "\uf140"
                             visible: !isTouch
                             description: qsTr("Calibrates the touch input automatically")
-                            onSubmit: mainwindow.startAutoCalibration()
+                            onSubmit: mainwindow.runCommand(Command.AutoCalibration)
                         }
 
                         CButton {
@@ -313,7 +313,7 @@ Rectangle {
                             icon: "\uf25a"
                             visible: isTouch
                             description: qsTr("Starts the calibration: touch the points shown on the screen")
-                            onSubmit: mainwindow.startManualCalibration()
+                            onSubmit: mainwindow.runCommand(Command.ManualCalibration)
                         }
 
                         CButton {
@@ -323,7 +323,7 @@ Rectangle {
                             icon: "\uf05b"
                             visible: !isTouch
                             description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
-                            onSubmit: mainwindow.startManualCalibration()
+                            onSubmit: mainwindow.runCommand(Command.ManualCalibration)
                         }
                     }
 
@@ -338,7 +338,7 @@ Rectangle {
                             showDirection: false
                             fontSize: 14
                             visible: !isTouch && operatingSystem === "win"
-                            onClicked: mainwindow.calibrateScanrail()
+                            onClicked: mainwindow.runCommand(Command.ScanrailCalibration)
                         }
 
                         CSelectionButton {

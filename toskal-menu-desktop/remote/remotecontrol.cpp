@@ -2,6 +2,7 @@
 
 #include "applicationadaptor.h"
 #include "diagnostics.h"
+#include "enginecommands.h"
 #include "enginestatus.h"
 #include "mainwindow.h"
 #include "sdkhelper.h"
@@ -210,10 +211,12 @@ bool RemoteControl::requireReady()
     return false;
 }
 
-bool RemoteControl::requireNoneOnItsWay(std::initializer_list<int> actions)
+bool RemoteControl::requireNoneOnItsWay(const QString& method)
 {
-    for (const int action : actions) {
-        if (engine->isCommandOnItsWay(action)) {
+    // A method's commands wait for each other: which of two went out last
+    // would be left to chance (the input's two choices).
+    for (const EngineCommand::Entry* command : EngineCommand::forBusMethod(method)) {
+        if (engine->isCommandOnItsWay(command->action)) {
             refuse(notReadyError,
                    QStringLiteral("The engine cannot take commands now: it is busy with a command."));
             return false;
@@ -222,38 +225,49 @@ bool RemoteControl::requireNoneOnItsWay(std::initializer_list<int> actions)
     return true;
 }
 
+const EngineCommand::Entry* RemoteControl::commandForCall(const QString& method, const QString& argument)
+{
+    const EngineCommand::Entry* command = EngineCommand::forBusCall(method, argument);
+    if (!command) {
+        QStringList choices;
+        for (const EngineCommand::Entry* other : EngineCommand::forBusMethod(method))
+            choices << QStringLiteral("\"%1\"").arg(other->busArgument);
+        refuse(invalidArgumentError, QStringLiteral("%1 takes %2, not \"%3\".")
+                                         .arg(method, choices.join(QStringLiteral(" or ")), argument));
+        return nullptr;
+    }
+    if (!requireReady() || !requireNoneOnItsWay(method))
+        return nullptr;
+    return command;
+}
+
 void RemoteControl::Calibrate()
 {
-    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ManualCalibration}))
+    const EngineCommand::Entry* command = commandForCall(QStringLiteral("Calibrate"));
+    if (!command)
         return;
     qDebug() << "Touch calibration asked for on the session bus";
-    controller->startManualCalibration();
+    controller->runCommand(command->action);
 }
 
 void RemoteControl::Reset()
 {
-    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::ResetCalibration}))
+    const EngineCommand::Entry* command = commandForCall(QStringLiteral("Reset"));
+    if (!command)
         return;
     qDebug() << "Calibration reset asked for on the session bus";
-    controller->resetCalibration();
+    controller->runCommand(command->action);
 }
 
 void RemoteControl::SetInput(const QString& mode)
 {
-    if (mode != fingerInput && mode != stylusInput) {
-        refuse(invalidArgumentError,
-               QStringLiteral("The input is \"finger\" or \"stylus\", not \"%1\".").arg(mode));
-        return;
-    }
-    // Either choice waits for the other: which of two went out last would
-    // be left to chance.
-    if (!requireReady() || !requireNoneOnItsWay({SdkHelper::FingerInput, SdkHelper::StylusInput}))
+    const EngineCommand::Entry* command = commandForCall(QStringLiteral("SetInput"), mode);
+    if (!command)
         return;
     qDebug().noquote() << "Input" << mode << "asked for on the session bus";
     // What the scene's input choice does.
-    const bool finger = mode == fingerInput;
-    controller->sceneState()->showInput(finger);
-    engine->trigger(finger ? SdkHelper::FingerInput : SdkHelper::StylusInput);
+    controller->sceneState()->showInput(command->action == EngineCommand::FingerInput);
+    controller->runCommand(command->action);
 }
 
 void RemoteControl::RestartEngine()

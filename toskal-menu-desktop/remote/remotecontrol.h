@@ -9,8 +9,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <initializer_list>
-
+namespace EngineCommand
+{
+struct Entry;
+}
 class MainWindow;
 class SdkHelper;
 class SessionBusLink;
@@ -86,9 +88,12 @@ private:
     // Refuses the current call with NotReady unless the engine takes
     // commands now; true when it does.
     bool requireReady();
-    // Refuses the current call with NotReady while a command of one of these
-    // kinds is on its way; true when none is.
-    bool requireNoneOnItsWay(std::initializer_list<int> actions);
+    // Refuses the current call with NotReady while a command of the bus
+    // method is on its way; true when none is.
+    bool requireNoneOnItsWay(const QString& method);
+    // The engine command a call of a method gives (enginecommands.h), once
+    // the engine can take it; null, and the call refused, otherwise.
+    const EngineCommand::Entry* commandForCall(const QString& method, const QString& argument = QString());
     void refuse(const QString& errorName, const QString& sentence);
     QVariantMap properties() const;
 

@@ -1,5 +1,6 @@
 #include "linuxtrayiconmanager.h"
 
+#include "notificationsinterface.h"
 #include "sessionbuslink.h"
 
 #include <QDBusConnection>
@@ -47,8 +48,15 @@ void LinuxTrayIconManager::useBus(const QDBusConnection& connection)
 {
     forgetBus();
     bus = connection;
-    listening = bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                            SLOT(onActionInvoked(uint, QString)));
+    // The clicks of any sender on the service's path: the id must be one the
+    // service gave, and all a click does is show the window, which every
+    // peer of the bus may ask for anyway (ShowWindow). Without the service's
+    // name, the connection needs no look-up of its owner, which would wait
+    // for the bus.
+    actions = new OrgFreedesktopNotificationsInterface(QString(), path, bus, this);
+    connect(actions, &OrgFreedesktopNotificationsInterface::ActionInvoked, this,
+            &LinuxTrayIconManager::onActionInvoked);
+    listening = actions->isValid();
     watcher = new QDBusServiceWatcher(
         service, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
         this);
@@ -67,6 +75,8 @@ void LinuxTrayIconManager::forgetBus()
 {
     delete watcher;
     watcher = nullptr;
+    delete actions;
+    actions = nullptr;
     bus = QDBusConnection(QString());
     listening = false;
     serviceRunning = serviceActivatable = ownerKnown = activatableKnown = false;

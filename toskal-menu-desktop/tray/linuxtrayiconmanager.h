@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+class OrgFreedesktopNotificationsInterface;
 class QDBusServiceWatcher;
 
 // Notifications through the desktop's notification service
@@ -39,16 +40,15 @@ signals:
     void trayIconClicked();
     void trayIconQuit();
 
-private slots:
-    void onActionInvoked(uint id, const QString& action);
-
 private:
+    void onActionInvoked(uint id, const QString& action);
     void useBus(const QDBusConnection& connection);
     void forgetBus();
     void askTheBus();
 
     QDBusConnection bus{QString()};
     QDBusServiceWatcher* watcher = nullptr;
+    OrgFreedesktopNotificationsInterface* actions = nullptr;
     QSet<uint> shown;
     bool listening = false;
     bool serviceRunning = false;

@@ -234,6 +234,36 @@ void MainWindow::resetCalibration()
         onStatusChanged(EngineStatus::NotCalibrated);
 }
 
+void MainWindow::runCommand(int action)
+{
+    // The commands with a slot of their own prepare the scene or a file, or
+    // tell the user (the reset shows its status at once); the rest go out
+    // as they are.
+    switch (action) {
+    case EngineCommand::AutoCalibration:
+        startAutoCalibration();
+        return;
+    case EngineCommand::ManualCalibration:
+        startManualCalibration();
+        return;
+    case EngineCommand::ResetCalibration:
+        resetCalibration();
+        return;
+    case EngineCommand::PauseResumeCalibration:
+        pauseResumeCalibration();
+        return;
+    case EngineCommand::SinglePointerMode:
+        singlePointerMode();
+        return;
+    case EngineCommand::MultiPointerMode:
+        multiPointerMode();
+        return;
+    default:
+        // A code without a command is logged by the channel, and not sent.
+        commands->send(action);
+    }
+}
+
 // Desktop resolution
 
 void MainWindow::onResolutionChanged(int, int)

@@ -4,6 +4,7 @@
 #include "atomicfilewriter.h"
 #include "controllermenus.h"
 #include "diagnosticssaver.h"
+#include "enginecommands.h"
 #include "failurenotice.h"
 #include "processormodes.h"
 #include "scenestate.h"
@@ -63,11 +64,11 @@ public:
 
 public slots:
     void exitApp();
-    void calibrateScanrail() { commands->calibrateScanrail(); }
+    void calibrateScanrail() { commands->send(EngineCommand::ScanrailCalibration); }
     void startAutoCalibration() { commands->startAutoCalibration(); }
     void startManualCalibration() { commands->startManualCalibration(); }
-    void openSensorViewer() { commands->openSensorViewer(); }
-    void startParallaxCorrection() { commands->startParallaxCorrection(); }
+    void openSensorViewer() { commands->send(EngineCommand::SensorViewer); }
+    void startParallaxCorrection() { commands->send(EngineCommand::ParallaxCorrection); }
     void onStatusChanged(int id);
     void onTrayIconClicked(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
     void slotAppQuitting();
@@ -83,7 +84,7 @@ public slots:
     void singlePointerMode() { commands->singlePointerMode(); }
     void multiPointerMode() { commands->multiPointerMode(); }
     void setPointerMode(bool isSinglePointer) { commands->setPointerMode(isSinglePointer); }
-    void offsetCorrection() { commands->offsetCorrection(); }
+    void offsetCorrection() { commands->send(EngineCommand::OffsetCorrection); }
     QString os() { return QStringLiteral("mac"); }
     void onResolutionChanged(int width = 0, int height = 0);
     void toggleProcessorIdleMode() { processorModes->toggleProcessorIdleMode(); }
@@ -92,6 +93,9 @@ public slots:
     void restartEngine();
     // Asks where, then writes the diagnostics archive there.
     void saveDiagnostics();
+    // Any command of the table (enginecommands.h) by its code, as the
+    // slots above give it; how the scene and the bus give every command.
+    void runCommand(int action);
 
 public:
     // Writes the diagnostics archive, with this instance's state, to path on

@@ -1,7 +1,7 @@
 #include "scenecontract.h"
 
+#include "enginecommands.h"
 #include "enginestatus.h"
-#include "sdkhelper.h"
 
 #include <QtQml>
 
@@ -11,7 +11,7 @@ void SceneContract::registerTypes()
         const QString reason = QStringLiteral("names codes only");
         qmlRegisterUncreatableMetaObject(EngineStatus::staticMetaObject, Module, 1, 0, "EngineStatus",
                                          reason);
-        qmlRegisterUncreatableType<SdkHelper>(Module, 1, 0, "Command", reason);
+        qmlRegisterUncreatableMetaObject(EngineCommand::staticMetaObject, Module, 1, 0, "Command", reason);
         return true;
     }();
     Q_UNUSED(registered)

@@ -4,8 +4,9 @@
 // The codes the scene and the application share, registered with the scene's
 // engine as the module "Toskal.Engine 1.0": EngineStatus (the engine status
 // codes, EngineStatus.NotCalibrated) and Command (the command codes of
-// SdkHelper::trigger, Command.StylusInput). Neither can be created in the
-// scene; they only name the numbers, which live in the C++ headers alone.
+// enginecommands.h, Command.StylusInput, for mainwindow.runCommand). Neither
+// can be created in the scene; they only name the numbers, which live in the
+// C++ headers alone.
 namespace SceneContract
 {
 

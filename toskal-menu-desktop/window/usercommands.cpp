@@ -1,7 +1,7 @@
 #include "usercommands.h"
 
 #include "controllermenus.h"
-#include "enginestatus.h"
+#include "enginecommands.h"
 #include "globalsettings.h"
 #include "macmanager.h"
 #include "scenestate.h"
@@ -20,46 +20,30 @@ UserCommands::UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& t
 {
 }
 
+bool UserCommands::send(int action)
+{
+    if (EngineCommand::isRefusedIn(action, scene.shownStatus()))
+        return false;
+    engine->trigger(action);
+    return true;
+}
+
 void UserCommands::startAutoCalibration()
 {
     scene.showLoading();
-    engine->trigger(SdkHelper::AutoCalibration);
+    send(EngineCommand::AutoCalibration);
 }
 
 void UserCommands::startManualCalibration()
 {
     QFile::remove(QString::fromStdString(GS::instance()->mcCachePath));
     scene.showLoading();
-    engine->trigger(SdkHelper::ManualCalibration);
-}
-
-void UserCommands::openSensorViewer()
-{
-    engine->trigger(SdkHelper::SensorViewer);
-}
-
-void UserCommands::startParallaxCorrection()
-{
-    engine->trigger(SdkHelper::ParallaxCorrection);
-}
-
-void UserCommands::calibrateScanrail()
-{
-    engine->trigger(SdkHelper::ScanrailCalibration);
-}
-
-void UserCommands::offsetCorrection()
-{
-    engine->trigger(SdkHelper::OffsetCorrection);
+    send(EngineCommand::ManualCalibration);
 }
 
 bool UserCommands::resetCalibration()
 {
-    const int status = scene.shownStatus();
-    if (status == EngineStatus::NotConnected || status == EngineStatus::GaveUp)
-        return false;
-    engine->trigger(SdkHelper::ResetCalibration);
-    return true;
+    return send(EngineCommand::ResetCalibration);
 }
 
 void UserCommands::pauseResumeCalibration()
@@ -67,7 +51,7 @@ void UserCommands::pauseResumeCalibration()
     qDebug() << "pause resume";
     isCalibrationPaused = !isCalibrationPaused;
     scene.showCalibrationPaused(isCalibrationPaused);
-    engine->trigger(SdkHelper::PauseResumeCalibration);
+    send(EngineCommand::PauseResumeCalibration);
     tray.showMessage(isCalibrationPaused ? tr("Calibration is paused! Mouse/Touch will not work")
                                          : tr("Calibration resumed"));
 }
@@ -77,7 +61,7 @@ void UserCommands::singlePointerMode()
     isSinglePointerMode = true;
     setPointerMode(true);
     tray.showMessage(tr("Single Input(Mouse) mode is active"));
-    engine->trigger(SdkHelper::SinglePointerMode);
+    send(EngineCommand::SinglePointerMode);
 }
 
 void UserCommands::multiPointerMode()
@@ -85,7 +69,7 @@ void UserCommands::multiPointerMode()
     isSinglePointerMode = false;
     tray.showMessage(tr("Multi Input (Touch) mode is active"));
     setPointerMode(false);
-    engine->trigger(SdkHelper::MultiPointerMode);
+    send(EngineCommand::MultiPointerMode);
 }
 
 void UserCommands::setPointerMode(bool isSinglePointer)

@@ -21,13 +21,14 @@ class UserCommands
 public:
     UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& tray, ControllerMenus& menus);
 
+    // Sends a command as it is, unless the table leaves it out in the status
+    // shown; returns whether it did. The commands below prepare the scene or
+    // a file first, or tell the user.
+    bool send(int action);
+
     void startAutoCalibration();
     // Starts without the cache of the last manual calibration.
     void startManualCalibration();
-    void openSensorViewer();
-    void startParallaxCorrection();
-    void calibrateScanrail();
-    void offsetCorrection();
     // Sends the reset unless the engine is not connected or given up;
     // returns whether it did.
     bool resetCalibration();

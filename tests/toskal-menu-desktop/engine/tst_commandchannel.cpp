@@ -106,16 +106,16 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("line");
         QTest::newRow("ready, nothing pending")
-            << 0 << -1 << int(SdkHelper::FingerInput)
+            << 0 << -1 << int(EngineCommand::FingerInput)
             << QStringLiteral("Action:  10  last:  -1  current toskal status =  0");
         QTest::newRow("not calibrated")
-            << -6 << -1 << int(SdkHelper::ManualCalibration)
+            << -6 << -1 << int(EngineCommand::ManualCalibration)
             << QStringLiteral("Action:  1  last:  -1  current toskal status =  -6");
         QTest::newRow("a command pending")
-            << 0 << int(SdkHelper::StylusInput) << int(SdkHelper::SensorViewer)
+            << 0 << int(EngineCommand::StylusInput) << int(EngineCommand::SensorViewer)
             << QStringLiteral("Action:  2  last:  9  current toskal status =  0");
         QTest::newRow("not connected, waiting")
-            << -1 << -1 << int(SdkHelper::AutoCalibration)
+            << -1 << -1 << int(EngineCommand::AutoCalibration)
             << QStringLiteral("Action:  0  last:  -1  current toskal status =  -1");
         QTest::newRow("a code without argument")
             << 0 << -1 << 3 << QStringLiteral("Action:  3  last:  -1  current toskal status =  0");
@@ -160,8 +160,8 @@ private slots:
     {
         QFETCH(int, blocking);
         setStatus(blocking);
-        channel->trigger(SdkHelper::FingerInput);
-        channel->trigger(SdkHelper::SensorViewer);
+        channel->trigger(EngineCommand::FingerInput);
+        channel->trigger(EngineCommand::SensorViewer);
         QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("current toskal status = ")), 2, 30000);
         // Several polls of the status later, nothing has gone out.
         FileReadCounter reads(statusPath);
@@ -192,11 +192,11 @@ private slots:
         QFETCH(bool, inTime);
         setToolEndsInTime(inTime);
         channel->lastActionRetries = 2;
-        channel->trigger(SdkHelper::ManualCalibration);
+        channel->trigger(EngineCommand::ManualCalibration);
         QTRY_COMPARE_WITH_TIMEOUT(toolRuns(), QStringList{QStringLiteral("m")}, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
         QCOMPARE(sentCount(), inTime ? 1 : 0);
-        QCOMPARE(channel->currentLastAction(), inTime ? -1 : int(SdkHelper::ManualCalibration));
+        QCOMPARE(channel->currentLastAction(), inTime ? -1 : int(EngineCommand::ManualCalibration));
         QCOMPARE(channel->lastActionRetries.load(), inTime ? 0 : 2);
         QCOMPARE(log->count(QStringLiteral("Sdk successful for command:  (\"m\")")), inTime ? 1 : 0);
     }
@@ -212,14 +212,14 @@ private slots:
     void codeWithoutArgument()
     {
         QFETCH(int, action);
-        channel->lastAction = SdkHelper::StylusInput;
+        channel->lastAction = EngineCommand::StylusInput;
         channel->lastActionRetries = 1;
         channel->trigger(action);
         QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
         QVERIFY(log->contains(QStringLiteral("[SdKHelper] no argument found for:  %1").arg(action)));
         QCOMPARE(toolRuns(), QStringList{});
         QCOMPARE(sentCount(), 0);
-        QCOMPARE(channel->currentLastAction(), int(SdkHelper::StylusInput));
+        QCOMPARE(channel->currentLastAction(), int(EngineCommand::StylusInput));
         QCOMPARE(channel->lastActionRetries.load(), 1);
     }
 
@@ -231,12 +231,12 @@ private slots:
         channel->sendAgainAfterEngineEnd();
         QCOMPARE(channel->runningCommands(), 0);
 
-        channel->lastAction = SdkHelper::AutoCalibration;
+        channel->lastAction = EngineCommand::AutoCalibration;
         for (int end = 1; end <= 3; ++end) {
             channel->sendAgainAfterEngineEnd();
             QTRY_COMPARE_WITH_TIMEOUT(toolRuns().size(), end, 30000);
             QTRY_COMPARE_WITH_TIMEOUT(channel->runningCommands(), 0, 30000);
-            QCOMPARE(channel->currentLastAction(), int(SdkHelper::AutoCalibration));
+            QCOMPARE(channel->currentLastAction(), int(EngineCommand::AutoCalibration));
         }
         channel->sendAgainAfterEngineEnd();
         QCOMPARE(channel->currentLastAction(), -1);
@@ -255,14 +255,14 @@ private slots:
     {
         setStatus(-1);
         for (int round = 0; round < 200; ++round) {
-            QCOMPARE(channel->trigger(SdkHelper::ResetCalibration), round == 0);
-            QCOMPARE(channel->trigger(SdkHelper::FingerInput), round == 0);
+            QCOMPARE(channel->trigger(EngineCommand::ResetCalibration), round == 0);
+            QCOMPARE(channel->trigger(EngineCommand::FingerInput), round == 0);
             QCOMPARE(channel->trigger(round % 2 ? 3 : 13), round == 0);
         }
         QCOMPARE(channel->runningCommands(), 3);
-        QVERIFY(channel->isOnItsWay(SdkHelper::ResetCalibration));
+        QVERIFY(channel->isOnItsWay(EngineCommand::ResetCalibration));
         QVERIFY(channel->isOnItsWay(18));
-        QVERIFY(!channel->isOnItsWay(SdkHelper::StylusInput));
+        QVERIFY(!channel->isOnItsWay(EngineCommand::StylusInput));
         QCOMPARE(log->count(QStringLiteral("Already on its way, not sent again")), 3 * 199);
 
         setStatus(-6);
@@ -270,8 +270,8 @@ private slots:
         QStringList sorted = toolRuns();
         sorted.sort();
         QCOMPARE(sorted, (QStringList{QStringLiteral("0"), QStringLiteral("f")}));
-        QVERIFY(!channel->isOnItsWay(SdkHelper::ResetCalibration));
-        QVERIFY(channel->trigger(SdkHelper::ResetCalibration));
+        QVERIFY(!channel->isOnItsWay(EngineCommand::ResetCalibration));
+        QVERIFY(channel->trigger(EngineCommand::ResetCalibration));
         QTRY_COMPARE_WITH_TIMEOUT(toolRuns().size(), 3, 30000);
     }
 
@@ -279,7 +279,7 @@ private slots:
     void waitingCommandsEndWithTheChannel()
     {
         setStatus(-1);
-        channel->trigger(SdkHelper::FingerInput);
+        channel->trigger(EngineCommand::FingerInput);
         QTRY_COMPARE_WITH_TIMEOUT(log->count(QStringLiteral("current toskal status = ")), 1, 30000);
         channel.reset();
         QCOMPARE(toolRuns(), QStringList{});

@@ -273,7 +273,7 @@ private slots:
         for (int end = 1; end <= 3; ++end)
             killEngine();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
-        sdk->trigger(SdkHelper::FingerInput);
+        sdk->trigger(EngineCommand::FingerInput);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("Sdk successful for command: ")), 1,
                                   30000);
         QCOMPARE(toolRuns(), QStringList{QStringLiteral("f")});
@@ -295,7 +295,7 @@ private slots:
         writeScenario("startup 0");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), 0, 30000);
-        sdk->commands->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastAction = EngineCommand::ManualCalibration;
 
         const int before = statuses.size();
         killEngine();
@@ -317,7 +317,7 @@ private slots:
         writeScenario("status -1");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{-1}, 30000);
-        sdk->commands->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastAction = EngineCommand::ManualCalibration;
 
         const QString reported = QStringLiteral("[toskal] \"status -1\\n\"");
         for (int end = 1; end <= 3; ++end) {
@@ -374,8 +374,8 @@ private slots:
         }
         QCOMPARE(listener->currentStatus(), blocking);
 
-        sdk->trigger(SdkHelper::FingerInput);
-        sdk->trigger(SdkHelper::SensorViewer);
+        sdk->trigger(EngineCommand::FingerInput);
+        sdk->trigger(EngineCommand::SensorViewer);
         QTRY_COMPARE_WITH_TIMEOUT(logCapture->count(QStringLiteral("current toskal status = ")), 2, 30000);
         letListenerPoll();
         QCOMPARE(toolRuns(), QStringList{});
@@ -406,7 +406,7 @@ private slots:
         // No engine needed: a ready status lets the command past its wait.
         writeFile(QStringLiteral("pensettings.ini"), "Result=0\n");
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QList<int>{0}, 30000);
-        sdk->commands->lastAction = SdkHelper::ManualCalibration;
+        sdk->commands->lastAction = EngineCommand::ManualCalibration;
         sdk->commands->lastActionRetries = 2;
         sdk->supervisor->restartCount = 4;
 
@@ -415,7 +415,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lastLogIndexOf(logged) >= 0, 30000);
         QVERIFY(logCapture->lines().at(lastLogIndexOf(logged)).endsWith(logged));
         QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
-        QCOMPARE(sdk->commands->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QCOMPARE(sdk->commands->lastAction.load(), int(EngineCommand::ManualCalibration));
         QCOMPARE(sdk->commands->lastActionRetries.load(), 2);
         QCOMPARE(sdk->supervisor->restartCount.load(), 4);
         QCOMPARE(toolRuns(), QStringList{});
@@ -445,7 +445,7 @@ private slots:
         sdk->supervisor->restartCount = 4;
         sdk->commands->lastActionRetries = 2;
 
-        sdk->trigger(SdkHelper::ManualCalibration);
+        sdk->trigger(EngineCommand::ManualCalibration);
         QTRY_VERIFY_WITH_TIMEOUT(logCapture->contains(QStringLiteral("Sdk successful for command:  (\"m\")")),
                                  30000);
         QVERIFY(logCapture->contains(QStringLiteral("returned from  \"./toskal-sdk\"  :  true")));
@@ -478,7 +478,7 @@ private slots:
         writeScenario("startup 0\nsdk-hang");
         sdk->startToskal();
         QTRY_COMPARE_WITH_TIMEOUT(lastStatus(), -6, 30000);
-        sdk->trigger(SdkHelper::ManualCalibration);
+        sdk->trigger(EngineCommand::ManualCalibration);
         QTRY_COMPARE_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).size(), 1, 30000);
         if (stuck)
             QVERIFY(freezer.freeze(childPids(QStringLiteral("toskal-sdk")).first()));
@@ -494,7 +494,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(childPids(QStringLiteral("toskal-sdk")).isEmpty(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(sdk->commands->runningCommands(), 0, 30000);
         QCOMPARE(logCapture->contains(givenUp), stuck);
-        QCOMPARE(sdk->commands->lastAction.load(), int(SdkHelper::ManualCalibration));
+        QCOMPARE(sdk->commands->lastAction.load(), int(EngineCommand::ManualCalibration));
         QVERIFY(!logCapture->contains(QStringLiteral("Sdk successful for command: ")));
     }
 };

@@ -4,32 +4,41 @@
 // Stand-ins for the objects the controller publishes to the scene as
 // "mainwindow" and "sdk": they record what the scene calls. tst_scenestandins
 // keeps them in step with the real MainWindow and SdkHelper.
+#include "enginecommands.h"
+
+#include <QMetaEnum>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
 
-// Records which controller slots the scene calls.
+// Records which controller slots the scene calls; a command given through
+// runCommand is recorded by its name ("ManualCalibration") among the calls,
+// and by its code among the codes.
 class FakeMainWindow : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
+    Q_PROPERTY(QVariantList codes READ codes NOTIFY callsChanged)
     Q_PROPERTY(QString osName MEMBER osName)
 public:
     QStringList calls() const { return recorded; }
+    QVariantList codes() const { return recordedCodes; }
     Q_INVOKABLE void clear()
     {
         recorded.clear();
+        recordedCodes.clear();
         emit callsChanged();
     }
 
     QString osName = QStringLiteral("mac");
 
 public slots:
-    void startAutoCalibration() { record(QStringLiteral("startAutoCalibration")); }
-    void startManualCalibration() { record(QStringLiteral("startManualCalibration")); }
-    void calibrateScanrail() { record(QStringLiteral("calibrateScanrail")); }
-    void openSensorViewer() { record(QStringLiteral("openSensorViewer")); }
-    void offsetCorrection() { record(QStringLiteral("offsetCorrection")); }
+    void runCommand(int action)
+    {
+        recordedCodes.append(action);
+        const char* name = QMetaEnum::fromType<EngineCommand::Action>().valueToKey(action);
+        record(name ? QString::fromLatin1(name) : QString::number(action));
+    }
     void openLogWindow() { record(QStringLiteral("openLogWindow")); }
     void toggleAutoStart() { record(QStringLiteral("toggleAutoStart")); }
     void toggleProcessorIdleMode() { record(QStringLiteral("toggleProcessorIdleMode")); }
@@ -48,9 +57,11 @@ private:
     }
 
     QStringList recorded;
+    QVariantList recordedCodes;
 };
 
-// Records the command codes the scene sends.
+// Records the command codes sent through "sdk"; the scene gives its commands
+// through mainwindow.runCommand and sends nothing here.
 class FakeSdk : public QObject
 {
     Q_OBJECT

@@ -195,7 +195,7 @@ Item {
         function test_correctOffset() {
             check(1024, 768)
             click(item("warningOffsetBtn"))
-            compare(mainwindow.calls, ["offsetCorrection"])
+            compare(mainwindow.calls, ["OffsetCorrection"])
             compare(warning.visible, false)
             compare(scene.aspectRatioWarningShown, true)
         }
@@ -211,7 +211,7 @@ Item {
 
             click(item("ignoreBtn"))
             mouseClick(scene, centre.x, centre.y)
-            compare(mainwindow.calls, ["startManualCalibration"])
+            compare(mainwindow.calls, ["ManualCalibration"])
         }
     }
 }

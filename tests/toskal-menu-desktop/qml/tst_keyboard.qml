@@ -128,14 +128,14 @@ Item {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(focused(), "calibrateTouchBtn")
             keyClick(data.key)
-            compare(mainwindow.calls, ["startManualCalibration"])
+            compare(mainwindow.calls, ["ManualCalibration"])
 
             // The settings' check box toggles by the same keys.
             scene.isLoading = false
             openWithKeys("settingsBtn", "settingsView")
             compare(focused(), "autostartCheckbox")
             keyClick(data.key)
-            compare(mainwindow.calls, ["startManualCalibration", "toggleAutoStart"])
+            compare(mainwindow.calls, ["ManualCalibration", "toggleAutoStart"])
         }
 
         // Arrows move between the two choices without choosing; Space chooses,
@@ -146,13 +146,13 @@ Item {
             compare(focused(), "fingerRadio")
             keyClick(Qt.Key_Down)
             compare(focused(), "stylusRadio")
-            compare(sdk.codes, [])
+            compare(mainwindow.codes, [])
             keyClick(Qt.Key_Up)
             compare(focused(), "fingerRadio")
             keyClick(Qt.Key_Right)
             compare(focused(), "stylusRadio")
             keyClick(Qt.Key_Space)
-            compare(sdk.codes, [9])
+            compare(mainwindow.codes, [9])
             compare(scene.isTouch, false)
             tryCompare(item("inputSelection").anchors, "rightMargin", -scene.width, 5000)
             compare(focused(), "inputBtn")

@@ -127,7 +127,7 @@ Item {
             compare(scene.buttonsDisabled, !data.ready)
 
             click(item("calibrateTouchBtn"))
-            compare(mainwindow.calls, data.ready ? ["startManualCalibration"] : [])
+            compare(mainwindow.calls, data.ready ? ["ManualCalibration"] : [])
         }
 
         function test_engineFailure_data() {
@@ -191,13 +191,13 @@ Item {
         function test_buttonsByInputType_data() {
             return [
                 { tag: "finger, mac", touch: true, os: "mac", visible: ["calibrateTouchBtn"],
-                  calls: ["startManualCalibration"], input: "Finger" },
+                  calls: ["ManualCalibration"], input: "Finger" },
                 { tag: "stylus, mac", touch: false, os: "mac", visible: ["autoBtn", "manualBtn"],
-                  calls: ["startAutoCalibration", "startManualCalibration"], input: "Stylus" },
+                  calls: ["AutoCalibration", "ManualCalibration"], input: "Stylus" },
                 { tag: "finger, win", touch: true, os: "win", visible: ["calibrateTouchBtn"],
-                  calls: ["startManualCalibration"], input: "Finger" },
+                  calls: ["ManualCalibration"], input: "Finger" },
                 { tag: "stylus, win", touch: false, os: "win", visible: ["autoBtn", "manualBtn", "scanrailBtn"],
-                  calls: ["startAutoCalibration", "startManualCalibration", "calibrateScanrail"], input: "Stylus" },
+                  calls: ["AutoCalibration", "ManualCalibration", "ScanrailCalibration"], input: "Stylus" },
             ]
         }
 
@@ -267,7 +267,7 @@ Item {
             compare(stylus.isToggled, !data.touch)
 
             click(item(data.radio, view))
-            compare(sdk.codes, [data.code])
+            compare(mainwindow.codes, [data.code])
             compare(scene.isTouch, data.touchAfter)
             expectClosed(view)
             compare(finger.isToggled, data.touchAfter)
@@ -292,7 +292,7 @@ Item {
             click(item("fingerRadio", input))
             compare(marginSpy.count, 0)
             compare(input.anchors.rightMargin, 0)
-            compare(sdk.codes, [])
+            compare(mainwindow.codes, [])
             verify(Qt.colorEqual(item("label", item("fingerRadio", input)).color, "#aaa"))
 
             scene.status = 0
@@ -303,9 +303,9 @@ Item {
         function test_settings_data() {
             return [
                 { tag: "mac", os: "mac", win8: false,
-                  calls: ["toggleAutoStart", "openSensorViewer"] },
+                  calls: ["toggleAutoStart", "SensorViewer"] },
                 { tag: "win, Windows 8", os: "win", win8: true,
-                  calls: ["toggleAutoStart", "toggleProcessorIdleMode", "toggleKeepACpuAwake", "openSensorViewer", "offsetCorrection"] },
+                  calls: ["toggleAutoStart", "toggleProcessorIdleMode", "toggleKeepACpuAwake", "SensorViewer", "OffsetCorrection"] },
             ]
         }
 

@@ -77,9 +77,10 @@ void tst_SceneStandIns::sceneCallsExist_data()
     QTest::addColumn<const QMetaObject*>("standIn");
     const QSet<QString> controllerCalls = calledByScene(QStringLiteral("mainwindow"));
     const QSet<QString> sdkCalls = calledByScene(QStringLiteral("sdk"));
-    // The scene calls both; an empty list means the search itself broke.
-    QVERIFY(controllerCalls.contains(QStringLiteral("startAutoCalibration")));
-    QVERIFY(sdkCalls.contains(QStringLiteral("trigger")));
+    // An empty list means the search itself broke. The scene gives every
+    // command through the controller's runCommand, none through "sdk".
+    QVERIFY(controllerCalls.contains(QStringLiteral("runCommand")));
+    QVERIFY2(sdkCalls.isEmpty(), qPrintable(QStringList(sdkCalls.values()).join(QLatin1Char(' '))));
     for (const QString& name : controllerCalls)
         QTest::addRow("mainwindow.%s", qPrintable(name))
             << name << &MainWindow::staticMetaObject << &FakeMainWindow::staticMetaObject;

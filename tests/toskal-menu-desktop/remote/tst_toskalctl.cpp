@@ -159,6 +159,28 @@ private slots:
         waitUntilReady();
     }
 
+    // A name toskalctl does not know is wrong usage, whatever runs: it is
+    // never taken for another command (Toskal keeps running).
+    void unknownCommandLeavesToskalRunning_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown") << QStringList{QStringLiteral("fly")};
+        QTest::newRow("an engine command's bus method") << QStringList{QStringLiteral("Calibrate")};
+        QTest::newRow("a word of input alone") << QStringList{QStringLiteral("stylus")};
+    }
+
+    void unknownCommandLeavesToskalRunning()
+    {
+        QFETCH(QStringList, arguments);
+        const Result result = run(arguments);
+        QVERIFY2(result.code == 2, describe(result));
+        QVERIFY2(result.err.contains(QStringLiteral("unknown command")), describe(result));
+        QVERIFY(bus->hasOwner(QStringLiteral("com.toskal.Toskal")));
+        const Result status = run({QStringLiteral("status")});
+        QVERIFY2(status.code == 0, describe(status));
+        QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+    }
+
     void statusAnswers()
     {
         const Result text = run({QStringLiteral("status")});

@@ -380,17 +380,34 @@ void TestMainWindow::commandsSendTheirCode_data()
     QTest::addColumn<QByteArray>("slot");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("byCode");
 
-    QTest::newRow("startAutoCalibration") << QByteArray("startAutoCalibration") << 0 << true;
-    QTest::newRow("startManualCalibration") << QByteArray("startManualCalibration") << 1 << true;
-    QTest::newRow("openSensorViewer") << QByteArray("openSensorViewer") << 2 << false;
-    QTest::newRow("startParallaxCorrection") << QByteArray("startParallaxCorrection") << 4 << false;
-    QTest::newRow("resetCalibration") << QByteArray("resetCalibration") << 11 << false;
-    QTest::newRow("pauseResumeCalibration") << QByteArray("pauseResumeCalibration") << 12 << false;
-    QTest::newRow("singlePointerMode") << QByteArray("singlePointerMode") << 14 << false;
-    QTest::newRow("multiPointerMode") << QByteArray("multiPointerMode") << 15 << false;
-    QTest::newRow("calibrateScanrail") << QByteArray("calibrateScanrail") << 16 << false;
-    QTest::newRow("offsetCorrection") << QByteArray("offsetCorrection") << 17 << false;
+    struct Row {
+        const char* slot;
+        int code;
+        bool loading;
+    };
+    const Row rows[] = {
+        {"startAutoCalibration", 0, true},
+        {"startManualCalibration", 1, true},
+        {"openSensorViewer", 2, false},
+        {"startParallaxCorrection", 4, false},
+        {"resetCalibration", 11, false},
+        {"pauseResumeCalibration", 12, false},
+        {"singlePointerMode", 14, false},
+        {"multiPointerMode", 15, false},
+        {"calibrateScanrail", 16, false},
+        {"offsetCorrection", 17, false},
+        {nullptr, 9, false}, // the input's two, which have no slot of their own
+        {nullptr, 10, false},
+    };
+    // Through the command's slot, and through runCommand with its code, as
+    // the scene and the bus give it: the same.
+    for (const Row& row : rows) {
+        if (row.slot)
+            QTest::newRow(row.slot) << QByteArray(row.slot) << row.code << row.loading << false;
+        QTest::addRow("runCommand(%d)", row.code) << QByteArray(row.slot) << row.code << row.loading << true;
+    }
 }
 
 void TestMainWindow::commandsSendTheirCode()
@@ -398,6 +415,7 @@ void TestMainWindow::commandsSendTheirCode()
     QFETCH(QByteArray, slot);
     QFETCH(int, code);
     QFETCH(bool, loading);
+    QFETCH(bool, byCode);
 
     const Controller controller = create();
     // The manual calibration starts without the cache of the last one.
@@ -410,7 +428,10 @@ void TestMainWindow::commandsSendTheirCode()
 
     const int before = actionCount(code);
     // Reached by name, as the scene and the menus reach them.
-    QVERIFY(QMetaObject::invokeMethod(controller.view, slot.constData()));
+    if (byCode)
+        QVERIFY(QMetaObject::invokeMethod(controller.view, "runCommand", Q_ARG(int, code)));
+    else
+        QVERIFY(QMetaObject::invokeMethod(controller.view, slot.constData()));
     QTRY_COMPARE_WITH_TIMEOUT(actionCount(code), before + 1, waitMs);
     QCOMPARE(controller.root()->property("isLoading").toBool(), loading);
     QCOMPARE(QFile::exists(cacheFile), code != 1);

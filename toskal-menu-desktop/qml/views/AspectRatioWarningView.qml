@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import "colors.js" as Colors
+import Toskal.Engine 1.0
 
 // Covers the whole window when the screen is not set to a widescreen ratio.
 // Two pages: the warning with its choices, and how to change the graphics
@@ -88,7 +89,7 @@ Rectangle {
                         isSmall: true
                         btnText: qsTr("Correct Offset")
                         onSubmit: {
-                            mainwindow.offsetCorrection()
+                            mainwindow.runCommand(Command.OffsetCorrection)
                             warning.hide()
                         }
                     }

@@ -5,7 +5,7 @@ import Toskal.Engine 1.0
 // command even when that input is already selected, so the engine can be told
 // again if it lost track.
 // Reads from the main scene's root: buttonsDisabled and isTouch (which it
-// also writes); sends through the context property "sdk".
+// also writes); sends through mainwindow.runCommand.
 SelectionView {
     id: inputView
 
@@ -25,7 +25,7 @@ SelectionView {
                 isToggled: isTouch
                 onClicked: {
                     isTouch = true
-                    sdk.trigger(Command.FingerInput)
+                    mainwindow.runCommand(Command.FingerInput)
                     inputView.hide()
                 }
             }
@@ -41,7 +41,7 @@ SelectionView {
                 isToggled: !isTouch
                 onClicked: {
                     isTouch = false
-                    sdk.trigger(Command.StylusInput)
+                    mainwindow.runCommand(Command.StylusInput)
                     inputView.hide()
                 }
             }

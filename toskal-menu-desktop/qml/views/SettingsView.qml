@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import Toskal.Engine 1.0
 
 // The user's own settings and the less frequent engine tools.
 // Reads from the main scene's root: isAutoStart, isDisableCpuIdle,
@@ -50,7 +51,7 @@ SelectionView {
                     text: qsTr("Sensor Viewer")
                     showDirection: false
                     fontSize: 14
-                    onClicked: mainwindow.openSensorViewer()
+                    onClicked: mainwindow.runCommand(Command.SensorViewer)
                 }
 
                 CSelectionButton {
@@ -59,7 +60,7 @@ SelectionView {
                     showDirection: false
                     fontSize: 14
                     visible: isGreaterEqualsWin8
-                    onClicked: mainwindow.offsetCorrection()
+                    onClicked: mainwindow.runCommand(Command.OffsetCorrection)
                 }
             }
         }

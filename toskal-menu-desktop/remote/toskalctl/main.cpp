@@ -1,3 +1,4 @@
+#include "ctlcommands.h"
 #include "statuswatch.h"
 #include "toskalbus.h"
 
@@ -10,38 +11,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace ToskalBus;
 
 namespace
 {
-
-const char usage[] = R"(Usage: toskalctl COMMAND [OPTION...]
-Drives the running Toskal through the session bus.
-
-Commands:
-  status [--json] [--watch]   show the engine's status; --json prints one JSON
-                              object, --watch one line for the current status
-                              and one for every status after it, until
-                              interrupted
-  calibrate                   start a touch calibration
-  reset                       reset the calibration
-  input finger|stylus         choose finger or stylus input
-  restart-engine              start the engine again after it was given up
-  diagnostics FILE [--force]  save the diagnostics archive to FILE; --force
-                              replaces an existing FILE
-  show                        show Toskal's window
-  quit                        end Toskal
-
-Options:
-  -h, --help                  show this help and end
-  -V, --version               show the version and end
-
-Exit status: 0 done, 1 refused or failed (the reason on standard error),
-2 wrong usage, 3 Toskal is not running.
-)";
 
 // Diagnostics take a while to gather and write; Toskal answers once written.
 constexpr int diagnosticsTimeoutMs = 120000;
@@ -55,8 +30,9 @@ int usageError(const QString& text)
     return Usage;
 }
 
-struct Command {
-    QString name;
+// A command line, its words sorted.
+struct Given {
+    const CtlCommands::Command* command = nullptr;
     QStringList arguments;
     QStringList options;
 };
@@ -129,7 +105,7 @@ int quit(QDBusConnection bus)
     return Done;
 }
 
-int run(const Command& command)
+int run(const Given& given)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -141,25 +117,33 @@ int run(const Command& command)
         printError(QStringLiteral("Toskal is not running"));
         return NotRunning;
     }
+    const CtlCommands::Command& command = *given.command;
     QDBusMessage reply;
-    const QString& name = command.name;
-    if (name == QLatin1String("status"))
-        return status(bus, command.options.contains(QStringLiteral("--json")),
-                      command.options.contains(QStringLiteral("--watch")));
-    if (name == QLatin1String("calibrate"))
-        return call(bus, QStringLiteral("Calibrate"), {}, &reply);
-    if (name == QLatin1String("reset"))
-        return call(bus, QStringLiteral("Reset"), {}, &reply);
-    if (name == QLatin1String("input"))
-        return call(bus, QStringLiteral("SetInput"), {command.arguments.constFirst()}, &reply);
-    if (name == QLatin1String("restart-engine"))
-        return call(bus, QStringLiteral("RestartEngine"), {}, &reply);
-    if (name == QLatin1String("diagnostics"))
-        return saveDiagnostics(bus, command.arguments.constFirst(),
-                               command.options.contains(QStringLiteral("--force")));
-    if (name == QLatin1String("show"))
-        return call(bus, QStringLiteral("ShowWindow"), {}, &reply);
-    return quit(bus);
+    switch (command.run) {
+    case CtlCommands::Run::Status:
+        return status(bus, given.options.contains(QStringLiteral("--json")),
+                      given.options.contains(QStringLiteral("--watch")));
+    case CtlCommands::Run::Engine: {
+        const EngineCommand::Entry* engineCommand =
+            command.engineCommandFor(given.arguments.value(0, QString()));
+        if (!engineCommand)
+            break;
+        QVariantList arguments;
+        if (!engineCommand->busArgument.isEmpty())
+            arguments << engineCommand->busArgument;
+        return call(bus, engineCommand->busMethod, arguments, &reply);
+    }
+    case CtlCommands::Run::Call:
+        return call(bus, command.busMethod, {}, &reply);
+    case CtlCommands::Run::Diagnostics:
+        return saveDiagnostics(bus, given.arguments.constFirst(),
+                               given.options.contains(QStringLiteral("--force")));
+    case CtlCommands::Run::Quit:
+        return quit(bus);
+    }
+    // The arguments were checked against the same list: never reached.
+    printError(QStringLiteral("no way to run '%1'").arg(command.name));
+    return Usage;
 }
 
 } // namespace
@@ -173,7 +157,7 @@ int main(int argc, char** argv)
 
     const QStringList words = QCoreApplication::arguments().mid(1);
     if (words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h"))) {
-        std::fputs(usage, stdout);
+        std::fputs(CtlCommands::usage().toUtf8().constData(), stdout);
         return Done;
     }
     if (words.contains(QStringLiteral("--version")) || words.contains(QStringLiteral("-V"))) {
@@ -183,47 +167,36 @@ int main(int argc, char** argv)
     if (words.isEmpty())
         return usageError(QStringLiteral("no command given"));
 
-    // The options each command takes, and how many arguments.
-    struct Shape {
-        const char* name;
-        QStringList options;
-        int arguments;
-    };
-    const QList<Shape> shapes{
-        {"status", {QStringLiteral("--json"), QStringLiteral("--watch")}, 0},
-        {"calibrate", {}, 0},
-        {"reset", {}, 0},
-        {"input", {}, 1},
-        {"restart-engine", {}, 0},
-        {"diagnostics", {QStringLiteral("--force")}, 1},
-        {"show", {}, 0},
-        {"quit", {}, 0},
-    };
-    Command command;
-    command.name = words.constFirst();
-    const auto shape = std::find_if(shapes.cbegin(), shapes.cend(),
-                                    [&](const Shape& s) { return command.name == QLatin1String(s.name); });
-    if (shape == shapes.cend())
-        return usageError(QStringLiteral("unknown command '%1'").arg(command.name));
+    Given given;
+    given.command = CtlCommands::find(words.constFirst());
+    if (!given.command)
+        return usageError(QStringLiteral("unknown command '%1'").arg(words.constFirst()));
+    const CtlCommands::Command& command = *given.command;
     bool optionsEnded = false;
     for (const QString& word : words.mid(1)) {
         if (!optionsEnded && word == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && word.startsWith(QLatin1Char('-')) && word.size() > 1) {
-            if (!shape->options.contains(word))
+            if (!command.options.contains(word))
                 return usageError(QStringLiteral("%1 takes no option '%2'").arg(command.name, word));
-            command.options.append(word);
+            given.options.append(word);
         } else {
-            command.arguments.append(word);
+            given.arguments.append(word);
         }
     }
-    if (command.arguments.size() != shape->arguments) {
-        return usageError(shape->arguments == 0 ? QStringLiteral("%1 takes no argument").arg(command.name)
-                                                : QStringLiteral("%1 takes one argument").arg(command.name));
+    if (given.arguments.size() != command.argumentCount()) {
+        return usageError(command.argumentCount() == 0
+                              ? QStringLiteral("%1 takes no argument").arg(command.name)
+                              : QStringLiteral("%1 takes one argument").arg(command.name));
     }
-    if (command.name == QLatin1String("input") && command.arguments.constFirst() != QLatin1String("finger") &&
-        command.arguments.constFirst() != QLatin1String("stylus"))
-        return usageError(QStringLiteral("the input is 'finger' or 'stylus', not '%1'")
-                              .arg(command.arguments.constFirst()));
-    return run(command);
+    const QStringList choices = command.words();
+    if (!choices.isEmpty() && !choices.contains(given.arguments.constFirst())) {
+        QStringList quoted;
+        for (const QString& word : choices)
+            quoted << QStringLiteral("'%1'").arg(word);
+        return usageError(
+            QStringLiteral("%1 takes %2, not '%3'")
+                .arg(command.name, quoted.join(QStringLiteral(" or ")), given.arguments.constFirst()));
+    }
+    return run(given);
 }
