@@ -1,6 +1,7 @@
 #include "usercommands.h"
 
 #include "controllermenus.h"
+#include "enginestate.h"
 #include "enginestatus.h"
 #include "globalsettings.h"
 #include "macmanager.h"
@@ -11,8 +12,10 @@
 #include <QDebug>
 #include <QFile>
 
-UserCommands::UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& tray, ControllerMenus& menus)
+UserCommands::UserCommands(SdkHelper* engine, EngineState& engineState, SceneState& scene, TrayPresence& tray,
+                           ControllerMenus& menus)
     : engine(engine)
+    , engineState(engineState)
     , scene(scene)
     , tray(tray)
     , menus(menus)
@@ -22,14 +25,14 @@ UserCommands::UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& t
 
 void UserCommands::startAutoCalibration()
 {
-    scene.showLoading();
+    engineState.startLoading();
     engine->trigger(SdkHelper::AutoCalibration);
 }
 
 void UserCommands::startManualCalibration()
 {
     QFile::remove(QString::fromStdString(GS::instance()->mcCachePath));
-    scene.showLoading();
+    engineState.startLoading();
     engine->trigger(SdkHelper::ManualCalibration);
 }
 
@@ -55,7 +58,7 @@ void UserCommands::offsetCorrection()
 
 bool UserCommands::resetCalibration()
 {
-    const int status = scene.shownStatus();
+    const int status = engineState.status();
     if (status == EngineStatus::NotConnected || status == EngineStatus::GaveUp)
         return false;
     engine->trigger(SdkHelper::ResetCalibration);
