@@ -157,6 +157,18 @@ Item {
             expectWarning(ratio < 1.7 || ratio > 1.8)
         }
 
+        // The window asks for the check when the desktop changed: the scene
+        // checks the screen it is on, each time it is asked.
+        function test_windowAsksForTheCheck() {
+            var ratio = Screen.width / Screen.height
+            var line = "aspect ratio changed to: " + ratio + " (" + Screen.width + "x" + Screen.height + ")"
+            SceneState.checkAspectRatio()
+            compare(sceneHost.logCount(line), 1)
+            SceneState.checkAspectRatio()
+            compare(sceneHost.logCount(line), 2)
+            expectWarning(ratio < 1.7 || ratio > 1.8)
+        }
+
         // After "Ignore" the warning stays away for this non-widescreen
         // episode; a widescreen ratio starts a new one.
         function test_ignore() {
