@@ -129,6 +129,49 @@
     </message>
 </context>
 <context>
+    <name>EngineState</name>
+    <message>
+        <source>Started and ready</source>
+        <translation>Gestartet und bereit</translation>
+    </message>
+    <message>
+        <source>Not connected to Toskal.&lt;br&gt;Please connect the USB cable.</source>
+        <translation>Keine Verbindung zu Toskal.&lt;br&gt;Bitte schließen Sie das USB-Kabel an.</translation>
+    </message>
+    <message>
+        <source>Light disturbance detected.</source>
+        <translation>Störendes Licht erkannt.</translation>
+    </message>
+    <message>
+        <source>Calibration aborted.</source>
+        <translation>Kalibrierung abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Calibration failed, please try again.</source>
+        <translation>Kalibrierung fehlgeschlagen.&lt;br&gt;Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Started, Toskal not calibrated.</source>
+        <translation>Gestartet, Toskal ist nicht kalibriert.</translation>
+    </message>
+    <message>
+        <source>A problem occured, please wait...</source>
+        <translation>Ein Problem ist aufgetreten, bitte warten …</translation>
+    </message>
+    <message>
+        <source>A problem occured, please restart Toskal.</source>
+        <translation>Ein Problem ist aufgetreten.&lt;br&gt;Bitte starten Sie Toskal neu.</translation>
+    </message>
+    <message>
+        <source>Last action failed please try again.</source>
+        <translation>Die letzte Aktion ist fehlgeschlagen.&lt;br&gt;Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Starting up...</source>
+        <translation>Wird gestartet …</translation>
+    </message>
+</context>
+<context>
     <name>InputSelection</name>
     <message>
         <source>Select Input</source>
@@ -376,46 +419,6 @@
     <message>
         <source>Loading...</source>
         <translation>Wird geladen …</translation>
-    </message>
-    <message>
-        <source>Starting up...</source>
-        <translation>Wird gestartet …</translation>
-    </message>
-    <message>
-        <source>Started and ready</source>
-        <translation>Gestartet und bereit</translation>
-    </message>
-    <message>
-        <source>Not connected to Toskal.&lt;br&gt;Please connect the USB cable.</source>
-        <translation>Keine Verbindung zu Toskal.&lt;br&gt;Bitte schließen Sie das USB-Kabel an.</translation>
-    </message>
-    <message>
-        <source>Light disturbance detected.</source>
-        <translation>Störendes Licht erkannt.</translation>
-    </message>
-    <message>
-        <source>Calibration aborted.</source>
-        <translation>Kalibrierung abgebrochen.</translation>
-    </message>
-    <message>
-        <source>Calibration failed, please try again.</source>
-        <translation>Kalibrierung fehlgeschlagen.&lt;br&gt;Bitte versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>Started, Toskal not calibrated.</source>
-        <translation>Gestartet, Toskal ist nicht kalibriert.</translation>
-    </message>
-    <message>
-        <source>A problem occured, please wait...</source>
-        <translation>Ein Problem ist aufgetreten, bitte warten …</translation>
-    </message>
-    <message>
-        <source>A problem occured, please restart Toskal.</source>
-        <translation>Ein Problem ist aufgetreten.&lt;br&gt;Bitte starten Sie Toskal neu.</translation>
-    </message>
-    <message>
-        <source>Last action failed please try again.</source>
-        <translation>Die letzte Aktion ist fehlgeschlagen.&lt;br&gt;Bitte versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>The engine could not be started.</source>

@@ -129,6 +129,49 @@
     </message>
 </context>
 <context>
+    <name>EngineState</name>
+    <message>
+        <source>Started and ready</source>
+        <translation>Démarré et prêt</translation>
+    </message>
+    <message>
+        <source>Not connected to Toskal.&lt;br&gt;Please connect the USB cable.</source>
+        <translation>Toskal n’est pas connecté.&lt;br&gt;Veuillez brancher le câble USB.</translation>
+    </message>
+    <message>
+        <source>Light disturbance detected.</source>
+        <translation>Perturbation lumineuse détectée.</translation>
+    </message>
+    <message>
+        <source>Calibration aborted.</source>
+        <translation>Étalonnage interrompu.</translation>
+    </message>
+    <message>
+        <source>Calibration failed, please try again.</source>
+        <translation>Échec de l’étalonnage, veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Started, Toskal not calibrated.</source>
+        <translation>Démarré, Toskal n’est pas étalonné.</translation>
+    </message>
+    <message>
+        <source>A problem occured, please wait...</source>
+        <translation>Un problème est survenu, veuillez patienter…</translation>
+    </message>
+    <message>
+        <source>A problem occured, please restart Toskal.</source>
+        <translation>Un problème est survenu.&lt;br&gt;Veuillez redémarrer Toskal.</translation>
+    </message>
+    <message>
+        <source>Last action failed please try again.</source>
+        <translation>La dernière action a échoué.&lt;br&gt;Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>Starting up...</source>
+        <translation>Démarrage…</translation>
+    </message>
+</context>
+<context>
     <name>InputSelection</name>
     <message>
         <source>Select Input</source>
@@ -376,46 +419,6 @@
     <message>
         <source>Loading...</source>
         <translation>Chargement…</translation>
-    </message>
-    <message>
-        <source>Starting up...</source>
-        <translation>Démarrage…</translation>
-    </message>
-    <message>
-        <source>Started and ready</source>
-        <translation>Démarré et prêt</translation>
-    </message>
-    <message>
-        <source>Not connected to Toskal.&lt;br&gt;Please connect the USB cable.</source>
-        <translation>Toskal n’est pas connecté.&lt;br&gt;Veuillez brancher le câble USB.</translation>
-    </message>
-    <message>
-        <source>Light disturbance detected.</source>
-        <translation>Perturbation lumineuse détectée.</translation>
-    </message>
-    <message>
-        <source>Calibration aborted.</source>
-        <translation>Étalonnage interrompu.</translation>
-    </message>
-    <message>
-        <source>Calibration failed, please try again.</source>
-        <translation>Échec de l’étalonnage, veuillez réessayer.</translation>
-    </message>
-    <message>
-        <source>Started, Toskal not calibrated.</source>
-        <translation>Démarré, Toskal n’est pas étalonné.</translation>
-    </message>
-    <message>
-        <source>A problem occured, please wait...</source>
-        <translation>Un problème est survenu, veuillez patienter…</translation>
-    </message>
-    <message>
-        <source>A problem occured, please restart Toskal.</source>
-        <translation>Un problème est survenu.&lt;br&gt;Veuillez redémarrer Toskal.</translation>
-    </message>
-    <message>
-        <source>Last action failed please try again.</source>
-        <translation>La dernière action a échoué.&lt;br&gt;Veuillez réessayer.</translation>
     </message>
     <message>
         <source>The engine could not be started.</source>

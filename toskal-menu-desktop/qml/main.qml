@@ -1,12 +1,12 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import "colors.js" as Colors
-import "statuscodes.js" as Status
 import Toskal.Engine 1.0
 
 // Content of the application window: version, engine status, the calibration
 // buttons for the current input type, and the doors to the input and settings
-// views. The controller writes the properties below and calls checkAspectRatio().
+// views. It shows the engine's state (EngineState) and the window's
+// (SceneState); the root's properties below only name what the views read.
 Rectangle {
     id: root
 
@@ -17,30 +17,29 @@ Rectangle {
     // every family and size.
     property string fontfamily: "Helvetica, Nimbus Sans"
     property string fontfamilyNeue: "Helvetica Neue, " + fontfamily
-    property bool isLoading: false
-    property bool isTouch: true
-    property bool buttonsDisabled: !isReady
-    property bool isGreaterEqualsWin8: false
+    readonly property bool isLoading: EngineState.loading
+    readonly property bool isTouch: EngineState.touch
+    readonly property bool buttonsDisabled: !isReady
+    readonly property bool isGreaterEqualsWin8: SceneState.greaterEqualsWin8
     property bool aspectRatioWarningShown: false
     property string loadingText: qsTr("Loading...")
-    property string versionText: ""
-    property string statusText: qsTr("Starting up...")
-    property bool isReady: Status.allowsCommands(status) && !isLoading
-    property int status: EngineStatus.Unknown
-    property bool isAutoStart: true
-    property bool isDisableCpuIdle: false
-    property bool isKeepACpuRunning: false
-    property bool pauseCalib: false
+    readonly property string versionText: SceneState.versionText
+    readonly property string statusText: EngineState.statusText
+    readonly property bool isReady: EngineState.ready
+    readonly property int status: EngineState.status
+    readonly property bool isAutoStart: SceneState.autoStart
+    readonly property bool isDisableCpuIdle: SceneState.disableCpuIdle
+    readonly property bool isKeepACpuRunning: SceneState.keepACpuRunning
+    readonly property bool pauseCalib: SceneState.calibrationPaused
     // Whether the window is on screen (not hidden, minimised or covered as
-    // far as the display tells); set by the controller. Nothing turns while
-    // it is not.
-    property bool sceneShown: true
+    // far as the display tells). Nothing turns while it is not.
+    readonly property bool sceneShown: SceneState.sceneShown
     // Why the engine is down (given up, or its program could not be started),
-    // and its last output lines; set by the controller.
-    property string engineFailure: ""
-    property string engineOutput: ""
-    property bool engineCannotStart: false
-    property bool showsEngineFailure: engineFailure !== "" && (status === EngineStatus.GaveUp || engineCannotStart)
+    // and its last output lines.
+    readonly property string engineFailure: SceneState.engineFailure
+    readonly property string engineOutput: SceneState.engineOutput
+    readonly property bool engineCannotStart: SceneState.engineCannotStart
+    readonly property bool showsEngineFailure: engineFailure !== "" && (status === EngineStatus.GaveUp || engineCannotStart)
     // Whether the keyboard has been used in the scene: from then on the
     // focused control shows its ring.
     property bool focusRingShown: false
@@ -68,9 +67,9 @@ Rectangle {
 
     // The check itself, for a screen of the given size in device-independent pixels.
     function checkScreenAspectRatio(screenWidth, screenHeight) {
-        // Not while the engine is unsettled or uncalibrated: the user has other
-        // things to deal with first.
-        if (!isGreaterEqualsWin8 || !Status.allowsAspectRatioCheck(status) || isLoading)
+        // Not while the engine is unsettled, busy or uncalibrated: the user
+        // has other things to deal with first.
+        if (!isGreaterEqualsWin8 || !isReady || status === EngineStatus.NotCalibrated)
             return
         // A screen without a size yet tells nothing about its ratio.
         if (!(screenWidth > 0 && screenHeight > 0))
@@ -123,48 +122,19 @@ Rectangle {
         }
     }
 
-    // Runs only when the value really changes: the controller forwards every
-    // notification, repeats included.
+    // The engine's words and busy sign follow its status in EngineState;
+    // here only the check that a settled engine asks for. The same status
+    // again is no change.
     onStatusChanged: {
-        if (status !== EngineStatus.Busy)
-            isLoading = false
-
-        switch (status) {
-        case EngineStatus.Ready:
-            statusText = qsTr("Started and ready")
+        if (status === EngineStatus.Ready)
             checkAspectRatio()
-            break
-        case EngineStatus.NotConnected:
-            statusText = qsTr("Not connected to Toskal.<br>Please connect the USB cable.")
-            break
-        case EngineStatus.LightDisturbance:
-            statusText = qsTr("Light disturbance detected.")
-            break
-        case EngineStatus.CalibrationAborted:
-            statusText = qsTr("Calibration aborted.")
-            break
-        case EngineStatus.CalibrationFailed:
-            statusText = qsTr("Calibration failed, please try again.")
-            break
-        case EngineStatus.NotCalibrated:
-            statusText = qsTr("Started, Toskal not calibrated.")
-            break
-        case EngineStatus.Recovering:
-            statusText = qsTr("A problem occured, please wait...")
-            break
-        case EngineStatus.Busy:
-            isLoading = true
-            break
-        case EngineStatus.GaveUp:
-            statusText = qsTr("A problem occured, please restart Toskal.")
-            break
-        case EngineStatus.LastActionFailed:
-            statusText = qsTr("Last action failed please try again.")
-            break
-        case EngineStatus.StartingUp:
-            isLoading = true
-            statusText = qsTr("Starting up...")
-            break
+    }
+
+    // The window asks for the check when the desktop's resolution changed.
+    Connections {
+        target: SceneState
+        function onAspectRatioCheckRequested() {
+            checkAspectRatio()
         }
     }
 

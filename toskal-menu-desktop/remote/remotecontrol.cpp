@@ -2,6 +2,7 @@
 
 #include "applicationadaptor.h"
 #include "diagnostics.h"
+#include "enginestate.h"
 #include "enginecommands.h"
 #include "enginestatus.h"
 #include "mainwindow.h"
@@ -16,8 +17,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDebug>
-#include <QQmlProperty>
-#include <QQuickItem>
 #include <QTimer>
 
 const QString RemoteControl::serviceName = QStringLiteral("com.toskal.Toskal");
@@ -57,13 +56,13 @@ RemoteControl::RemoteControl(MainWindow* controller, SdkHelper* engine)
     connect(controller, &MainWindow::statusShown, this, &RemoteControl::onStatusShown);
     connect(engine, &SdkHelper::failureChanged, this, &RemoteControl::updateProperties);
     connect(engine, &SdkHelper::engineStateChanged, this, &RemoteControl::updateProperties);
-    // The scene decides the text, the readiness and the input choice; its
-    // changes reach the bus as they happen, the user's own clicks included.
-    if (QQuickItem* root = controller->rootObject()) {
-        const int update = staticMetaObject.indexOfSlot("updateProperties()");
-        for (const char* name : {"status", "statusText", "isReady", "isTouch"})
-            QQmlProperty(root, QString::fromLatin1(name)).connectNotifySignal(this, update);
-    }
+    // The engine's state as the window shows it; its changes reach the bus
+    // as they happen, the user's own input choice included.
+    EngineState* state = controller->engineState();
+    for (auto changed :
+         {&EngineState::statusChanged, &EngineState::statusTextChanged, &EngineState::readyChanged,
+          &EngineState::touchChanged, &EngineState::engineRunningChanged})
+        connect(state, changed, this, &RemoteControl::updateProperties);
     published = properties();
 }
 
@@ -121,26 +120,22 @@ void RemoteControl::onNameRequested()
 
 int RemoteControl::status() const
 {
-    return controller->sceneState()->shownStatus();
+    return controller->engineState()->status();
 }
 
 QString RemoteControl::statusText() const
 {
-    QQuickItem* root = controller->rootObject();
-    if (!root)
-        return QString();
-    // The scene's text is styled; its one tag is the line break.
-    QString text = root->property("statusText").toString();
+    // The window's text is styled; its one tag is the line break.
+    QString text = controller->engineState()->statusText();
     text.replace(QLatin1String("<br>"), QLatin1String("\n"));
     return text;
 }
 
 bool RemoteControl::isReady() const
 {
-    // The scene's buttons, and the command channel, which would otherwise
+    // The window's buttons, and the command channel, which would otherwise
     // hold a command back until the engine can take it.
-    QQuickItem* root = controller->rootObject();
-    return root && root->property("isReady").toBool() && engine->isEngineRunning() &&
+    return controller->engineState()->isReady() && engine->isEngineRunning() &&
            EngineStatus::canTakeCommands(StatusListener::instance()->currentStatus());
 }
 
@@ -151,8 +146,7 @@ bool RemoteControl::isEngineRunning() const
 
 QString RemoteControl::input() const
 {
-    QQuickItem* root = controller->rootObject();
-    return !root || root->property("isTouch").toBool() ? fingerInput : stylusInput;
+    return controller->engineState()->isTouch() ? fingerInput : stylusInput;
 }
 
 QVariantMap RemoteControl::properties() const
@@ -202,9 +196,8 @@ bool RemoteControl::requireReady()
 {
     if (isReady())
         return true;
-    QQuickItem* root = controller->rootObject();
     const QString why = !isEngineRunning() ? QStringLiteral("it is not running.")
-                        : root && root->property("isLoading").toBool() && status() != EngineStatus::StartingUp
+                        : controller->engineState()->isLoading() && status() != EngineStatus::StartingUp
                             ? QStringLiteral("it is busy with a command.")
                             : statusText().simplified();
     refuse(notReadyError, QStringLiteral("The engine cannot take commands now: %1").arg(why));
@@ -266,7 +259,7 @@ void RemoteControl::SetInput(const QString& mode)
         return;
     qDebug().noquote() << "Input" << mode << "asked for on the session bus";
     // What the scene's input choice does.
-    controller->sceneState()->showInput(command->action == EngineCommand::FingerInput);
+    controller->engineState()->setTouch(command->action == EngineCommand::FingerInput);
     controller->runCommand(command->action);
 }
 

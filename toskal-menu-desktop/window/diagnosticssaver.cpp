@@ -1,8 +1,8 @@
 #include "diagnosticssaver.h"
 
 #include "diagnostics.h"
+#include "enginestate.h"
 #include "filedialogchoice.h"
-#include "scenestate.h"
 #include "traypresence.h"
 
 #include <QDebug>
@@ -10,8 +10,8 @@
 
 #include <utility>
 
-DiagnosticsSaver::DiagnosticsSaver(const SceneState& scene, TrayPresence& tray)
-    : scene(scene)
+DiagnosticsSaver::DiagnosticsSaver(const EngineState& engineState, TrayPresence& tray)
+    : engineState(engineState)
     , tray(tray)
 {
 }
@@ -51,7 +51,7 @@ void DiagnosticsSaver::saveTo(const QString& path, AtomicFileWriter::Existing ex
 {
     // Collected and written off the user interface thread: the window keeps
     // drawing however long the disk takes.
-    const Diagnostics::SupervisorState state = Diagnostics::currentState(scene.shownStatus());
+    const Diagnostics::SupervisorState state = Diagnostics::currentState(engineState.status());
     qDebug().noquote() << "Saving diagnostics to" << path;
     saves.start([path, state,
                  existing](SaveTicket* ticket) { return Diagnostics::save(path, state, existing, ticket); },

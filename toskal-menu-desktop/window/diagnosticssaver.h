@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class SceneState;
+class EngineState;
 class TrayPresence;
 class QWidget;
 
@@ -25,7 +25,7 @@ class DiagnosticsSaver
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
 public:
-    DiagnosticsSaver(const SceneState& scene, TrayPresence& tray);
+    DiagnosticsSaver(const EngineState& engineState, TrayPresence& tray);
 
     // Asks where, over dialogParent, then saves there; returns at once. A
     // request while the dialog is open brings that dialog to the front.
@@ -40,7 +40,7 @@ public:
     void endSaves(std::function<void()> then);
 
 private:
-    const SceneState& scene;
+    const EngineState& engineState;
     TrayPresence& tray;
     // The open save dialog; it deletes itself once closed.
     QPointer<QFileDialog> dialog;

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "afterfirstframe.h"
+#include "enginestate.h"
 #include "enginestatus.h"
 #include "globalsettings.h"
 #include "logrelay.h"
@@ -45,11 +46,11 @@ constexpr int exitStepsWaitMs = 3000;
 MainWindow::MainWindow(QString, QString exitText, QString versionText, bool startHidden)
     : QQuickView(static_cast<QWindow*>(nullptr))
     , logRelay(std::make_unique<LogRelay>())
-    , scene(std::make_unique<SceneState>(this))
+    , scene(new SceneState(this))
     , menus(std::make_unique<ControllerMenus>(this))
     // The programs asked for while the window builds itself start once it
     // has shown.
-    , processorModes(std::make_unique<ProcessorModes>([scene = scene.get()](bool idleDisabled, bool keeping) {
+    , processorModes(std::make_unique<ProcessorModes>([scene = scene](bool idleDisabled, bool keeping) {
         scene->showProcessorMode(idleDisabled, keeping);
     }))
 {
@@ -58,19 +59,22 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
     setLogRelay(logRelay.get());
 
     sdkHelper = SdkHelper::instance(this);
+    state = new EngineState(sdkHelper, this);
+    state->setTouch(settings->inputMode == 0);
 
     rootContext()->setContextProperty(QStringLiteral("sdk"), sdkHelper);
     rootContext()->setContextProperty(QStringLiteral("mainwindow"), this);
     rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
 
     SceneContract::registerTypes();
+    SceneContract::provideState(engine(), state, scene);
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
     QApplication::setWindowIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Toskal-V.png")));
 
     tray = std::make_unique<TrayPresence>(this);
-    commands = std::make_unique<UserCommands>(sdkHelper, *scene, *tray, *menus);
-    diagnostics = std::make_unique<DiagnosticsSaver>(*scene, *tray);
+    commands = std::make_unique<UserCommands>(sdkHelper, *state, *scene, *tray, *menus);
+    diagnostics = std::make_unique<DiagnosticsSaver>(*state, *tray);
     QMenu* trayMenu = nullptr;
     if (!tray->isUnity()) {
         trayMenu = menus->makeTrayMenu(exitText);
@@ -79,7 +83,7 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     commands->renewAutoStart();
 
-    scene->showStartSettings(settings->inputMode == 0, versionText, settings->autoStart, settings->cpuState);
+    scene->showStartSettings(versionText, settings->autoStart, settings->cpuState);
     if (QQuickItem* root = rootObject()) {
         // A signal the scene declares exists only by its name.
         const QMetaObject* sceneMeta = root->metaObject();
@@ -106,14 +110,16 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
             &MainWindow::onResolutionChanged);
     window->waitForPanelIfHidden();
 
-    connect(StatusListener::instance(), &StatusListener::statusChanged, this, &MainWindow::onStatusChanged);
-    connect(sdkHelper, &SdkHelper::statusChanged, this, &MainWindow::onStatusChanged);
+    // The engine's own reports reach the state already; from here on the
+    // status file's too, and the window presents every report.
+    state->follow(StatusListener::instance());
+    connect(state, &EngineState::reported, this, &MainWindow::presentStatus);
     connect(sdkHelper, &SdkHelper::failureChanged, this, &MainWindow::onEngineFailureChanged);
     connect(sdkHelper, &SdkHelper::engineOutputChanged, this, &MainWindow::onEngineOutputChanged);
     onEngineFailureChanged();
 
     scene->showPlatform();
-    scene->showStatus(EngineStatus::StartingUp);
+    state->setStatus(EngineStatus::StartingUp);
     showWhetherSceneIsSeen();
 
     AfterFirstFrame::run(this, programStartLimitMs,
@@ -200,16 +206,20 @@ void MainWindow::endForLostDisplay()
 
 void MainWindow::onStatusChanged(int id)
 {
+    // The state shows it and drops the pending command, then reports it here.
+    state->report(id);
+}
+
+void MainWindow::presentStatus(int id)
+{
     qDebug() << "status" << id;
     if (id == EngineStatus::CalibrationMissing || id == EngineStatus::NotCalibrated)
         showMessage(tr("Toskal not calibrated. Please Calibrate!"));
-    scene->showStatus(id);
     // Brought up, not to the front: a report of the engine takes no focus.
     window->showForReport();
     const QString failure = failureNotice.tell(id);
     if (!failure.isEmpty())
         window->tellFailure(failure);
-    sdkHelper->resetLastAction();
     emit statusShown(id);
 }
 
@@ -282,7 +292,7 @@ void MainWindow::restartEngine()
         return;
     }
     // Back to where start-up begins: "Starting up...", loading.
-    scene->showStatus(EngineStatus::StartingUp);
+    state->setStatus(EngineStatus::StartingUp);
     emit statusShown(EngineStatus::StartingUp);
     sdkHelper->restartEngine();
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+class EngineState;
 class LogRelay;
 class SdkHelper;
 
@@ -30,8 +31,9 @@ class SdkHelper;
 //
 // This is the face that the scene (through "mainwindow"), the menus, the
 // tray, the dock, the bus and start-up call, by name too. Each job is done by
-// a class of its own behind it: SceneWindow (the window), SceneState (the
-// scene root's properties and the status shown), TrayPresence (the tray icon
+// a class of its own behind it: SceneWindow (the window), EngineState (the
+// engine's state, which the scene binds to), SceneState (what else the scene
+// shows), TrayPresence (the tray icon
 // and the notifications), ControllerMenus, UserCommands, ProcessorModes and
 // DiagnosticsSaver. What ties them to the engine stays here: the status
 // reports and the engine's restart and failures.
@@ -107,8 +109,10 @@ public:
         diagnostics->saveTo(path, existing, std::move(done));
     }
 
-    // What the scene is told, for the application's other doors to it.
-    SceneState* sceneState() const { return scene.get(); }
+    // The engine's state and what else the scene shows, for the
+    // application's other doors to them.
+    EngineState* engineState() const { return state; }
+    SceneState* sceneState() const { return scene; }
 
 signals:
     // Every status the scene was given, repeats included, once it shows it.
@@ -127,10 +131,14 @@ private slots:
     void onWindowShownStateChanged();
 
 private:
+    // Every status report, once the engine's state shows it.
+    void presentStatus(int id);
     void showWhetherSceneIsSeen();
     SdkHelper* sdkHelper = nullptr;
     std::unique_ptr<LogRelay> logRelay;
-    std::unique_ptr<SceneState> scene;
+    // Children of this object: they outlive the scene that binds to them.
+    SceneState* const scene;
+    EngineState* state = nullptr;
     std::unique_ptr<TrayPresence> tray;
     std::unique_ptr<ControllerMenus> menus;
     std::unique_ptr<SceneWindow> window;

@@ -1,92 +1,81 @@
 #include "scenestate.h"
 
-#include "enginestatus.h"
-
 #include <QOperatingSystemVersion>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QVariant>
 
-SceneState::SceneState(QQuickView* view)
-    : view(view)
-    , status(EngineStatus::Unknown)
+namespace
+{
+
+// Sets field to value; true when that changed it.
+template <typename T>
+bool change(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+SceneState::SceneState(QObject* parent)
+    : QObject(parent)
 {
 }
 
-void SceneState::showStartSettings(bool isTouch, const QString& versionText, bool autoStart, int cpuState)
+void SceneState::showStartSettings(const QString& versionText, bool enabled, int cpuState)
 {
     showPlatform();
-    write("isTouch", isTouch);
-    write("versionText", versionText);
-    write("isAutoStart", autoStart);
-    // Only the saved mode is set; the other one keeps the scene's default.
+    if (change(version, versionText))
+        emit versionTextChanged();
+    showAutoStart(enabled);
+    // Only the saved mode is set; the other one keeps what it was.
     if (cpuState == 2)
-        write("isKeepACpuRunning", true);
+        showProcessorMode(idleDisabled, true);
     else if (cpuState == 1)
-        write("isDisableCpuIdle", true);
+        showProcessorMode(true, keepingACpuRunning);
 }
 
 void SceneState::showPlatform()
 {
     // Compares as false on any other kind of system.
-    write("isGreaterEqualsWin8", QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8);
+    showGreaterEqualsWin8(QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows8);
 }
 
-void SceneState::showStatus(int id)
+void SceneState::showGreaterEqualsWin8(bool isWin8)
 {
-    if (!view->rootObject())
-        return;
-    // Remembered first: the scene's change notice already asks for it.
-    status = id;
-    write("status", id);
+    if (change(win8, isWin8))
+        emit greaterEqualsWin8Changed();
 }
 
-void SceneState::showLoading()
+void SceneState::showCalibrationPaused(bool on)
 {
-    write("isLoading", true);
+    if (change(paused, on))
+        emit calibrationPausedChanged();
 }
 
-void SceneState::showInput(bool isTouch)
+void SceneState::showSceneShown(bool isShown)
 {
-    write("isTouch", isTouch);
-}
-
-void SceneState::showSceneShown(bool shown)
-{
-    write("sceneShown", shown);
-}
-
-void SceneState::showCalibrationPaused(bool paused)
-{
-    write("pauseCalib", paused);
+    if (change(shown, isShown))
+        emit sceneShownChanged();
 }
 
 void SceneState::showAutoStart(bool enabled)
 {
-    write("isAutoStart", enabled);
+    if (change(autoStart, enabled))
+        emit autoStartChanged();
 }
 
-void SceneState::showProcessorMode(bool idleDisabled, bool keepingACpuRunning)
+void SceneState::showProcessorMode(bool disabled, bool keeping)
 {
-    write("isDisableCpuIdle", idleDisabled);
-    write("isKeepACpuRunning", keepingACpuRunning);
+    const bool idleChanged = change(idleDisabled, disabled);
+    if (change(keepingACpuRunning, keeping) || idleChanged)
+        emit processorModeChanged();
 }
 
-void SceneState::showEngineFailure(bool cannotStart, const QString& failure, const QString& output)
+void SceneState::showEngineFailure(bool notStartable, const QString& why, const QString& lines)
 {
-    write("engineCannotStart", cannotStart);
-    write("engineFailure", failure);
-    write("engineOutput", output);
-}
-
-void SceneState::checkAspectRatio()
-{
-    if (QQuickItem* root = view->rootObject())
-        QMetaObject::invokeMethod(root, "checkAspectRatio");
-}
-
-void SceneState::write(const char* name, const QVariant& value)
-{
-    if (QQuickItem* root = view->rootObject())
-        root->setProperty(name, value);
+    const bool cannotStartChanged = change(cannotStart, notStartable);
+    const bool failureChanged = change(failure, why);
+    if (change(output, lines) || failureChanged || cannotStartChanged)
+        emit engineFailureChanged();
 }

@@ -1,54 +1,84 @@
 #ifndef SCENESTATE_H
 #define SCENESTATE_H
 
+#include <QObject>
 #include <QString>
 
-class QQuickView;
-class QVariant;
-
-// What the controller tells the main scene, written to its root's
-// properties; no other code of the application writes them. The scene declares
-// each property and reacts to changes of the value, so every write is made,
-// repeats included.
-//
-// It remembers the status it gave the scene, so the controller never reads
-// it back from the scene. While the view has no root (its scene did not
-// load), the writes are dropped and nothing counts as shown.
-class SceneState
+// What the window tells the main scene beyond the engine's state (which is
+// EngineState's): the settings it shows, the platform, whether the window can
+// be seen and why the engine is down. The scene binds to it as the singleton
+// SceneState of Toskal.Engine 1.0 (see scenecontract.h); nothing writes the
+// scene's own properties. Only a real change of a value is signalled.
+class SceneState : public QObject
 {
-public:
-    explicit SceneState(QQuickView* view);
-
-    // The values start-up takes from the settings and the program.
-    void showStartSettings(bool isTouch, const QString& versionText, bool autoStart, int cpuState);
+    Q_OBJECT
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
+    Q_PROPERTY(bool autoStart READ isAutoStart NOTIFY autoStartChanged)
+    Q_PROPERTY(bool disableCpuIdle READ isCpuIdleDisabled NOTIFY processorModeChanged)
+    Q_PROPERTY(bool keepACpuRunning READ isKeepingACpuRunning NOTIFY processorModeChanged)
     // Whether the system is Windows 8 or later (never here).
-    void showPlatform();
-
-    void showStatus(int id);
-    // The status last given to the scene; EngineStatus::Unknown before any.
-    int shownStatus() const { return status; }
-
-    // Busy until the scene's status changes.
-    void showLoading();
-    // An input chosen outside the scene (on the session bus), shown as the
-    // scene's own choice would show it.
-    void showInput(bool isTouch);
-    void showCalibrationPaused(bool paused);
+    Q_PROPERTY(bool greaterEqualsWin8 READ isGreaterEqualsWin8 NOTIFY greaterEqualsWin8Changed)
+    Q_PROPERTY(bool calibrationPaused READ isCalibrationPaused NOTIFY calibrationPausedChanged)
     // Whether the window can be seen: what only turns for the eye stops
     // while it cannot.
+    Q_PROPERTY(bool sceneShown READ isSceneShown NOTIFY sceneShownChanged)
+    // Why the engine is down (given up, or its program could not be
+    // started), and its last output lines.
+    Q_PROPERTY(bool engineCannotStart READ engineCannotStart NOTIFY engineFailureChanged)
+    Q_PROPERTY(QString engineFailure READ engineFailure NOTIFY engineFailureChanged)
+    Q_PROPERTY(QString engineOutput READ engineOutput NOTIFY engineFailureChanged)
+
+public:
+    explicit SceneState(QObject* parent = nullptr);
+
+    QString versionText() const { return version; }
+    bool isAutoStart() const { return autoStart; }
+    bool isCpuIdleDisabled() const { return idleDisabled; }
+    bool isKeepingACpuRunning() const { return keepingACpuRunning; }
+    bool isGreaterEqualsWin8() const { return win8; }
+    bool isCalibrationPaused() const { return paused; }
+    bool isSceneShown() const { return shown; }
+    bool engineCannotStart() const { return cannotStart; }
+    QString engineFailure() const { return failure; }
+    QString engineOutput() const { return output; }
+
+public slots:
+    // The values start-up takes from the settings and the program; of the
+    // processor modes only the saved one is set.
+    void showStartSettings(const QString& versionText, bool autoStart, int cpuState);
+    // Asks the system whether it is Windows 8 or later.
+    void showPlatform();
+    void showGreaterEqualsWin8(bool isWin8);
+    void showCalibrationPaused(bool paused);
     void showSceneShown(bool shown);
     void showAutoStart(bool enabled);
     void showProcessorMode(bool idleDisabled, bool keepingACpuRunning);
     void showEngineFailure(bool cannotStart, const QString& failure, const QString& output);
+    // Asks the scene to check the desktop's aspect ratio.
+    void checkAspectRatio() { emit aspectRatioCheckRequested(); }
 
-    // The scene's own check of the desktop's aspect ratio.
-    void checkAspectRatio();
+signals:
+    void versionTextChanged();
+    void autoStartChanged();
+    void processorModeChanged();
+    void greaterEqualsWin8Changed();
+    void calibrationPausedChanged();
+    void sceneShownChanged();
+    void engineFailureChanged();
+    void aspectRatioCheckRequested();
 
 private:
-    void write(const char* name, const QVariant& value);
-
-    QQuickView* view;
-    int status;
+    QString version;
+    // The scene's defaults before start-up tells.
+    bool autoStart = true;
+    bool idleDisabled = false;
+    bool keepingACpuRunning = false;
+    bool win8 = false;
+    bool paused = false;
+    bool shown = true;
+    bool cannotStart = false;
+    QString failure;
+    QString output;
 };
 
 #endif // SCENESTATE_H

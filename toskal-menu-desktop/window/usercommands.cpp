@@ -1,6 +1,8 @@
 #include "usercommands.h"
 
 #include "controllermenus.h"
+#include "enginestate.h"
+#include "enginestatus.h"
 #include "enginecommands.h"
 #include "globalsettings.h"
 #include "macmanager.h"
@@ -11,8 +13,10 @@
 #include <QDebug>
 #include <QFile>
 
-UserCommands::UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& tray, ControllerMenus& menus)
+UserCommands::UserCommands(SdkHelper* engine, EngineState& engineState, SceneState& scene, TrayPresence& tray,
+                           ControllerMenus& menus)
     : engine(engine)
+    , engineState(engineState)
     , scene(scene)
     , tray(tray)
     , menus(menus)
@@ -22,7 +26,7 @@ UserCommands::UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& t
 
 bool UserCommands::send(int action)
 {
-    if (EngineCommand::isRefusedIn(action, scene.shownStatus()))
+    if (EngineCommand::isRefusedIn(action, engineState.status()))
         return false;
     engine->trigger(action);
     return true;
@@ -30,14 +34,14 @@ bool UserCommands::send(int action)
 
 void UserCommands::startAutoCalibration()
 {
-    scene.showLoading();
+    engineState.startLoading();
     send(EngineCommand::AutoCalibration);
 }
 
 void UserCommands::startManualCalibration()
 {
     QFile::remove(QString::fromStdString(GS::instance()->mcCachePath));
-    scene.showLoading();
+    engineState.startLoading();
     send(EngineCommand::ManualCalibration);
 }
 

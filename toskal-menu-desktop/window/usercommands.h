@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 class ControllerMenus;
+class EngineState;
 class SceneState;
 class SdkHelper;
 class TrayPresence;
@@ -19,7 +20,8 @@ class UserCommands
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
 public:
-    UserCommands(SdkHelper* engine, SceneState& scene, TrayPresence& tray, ControllerMenus& menus);
+    UserCommands(SdkHelper* engine, EngineState& engineState, SceneState& scene, TrayPresence& tray,
+                 ControllerMenus& menus);
 
     // Sends a command as it is, unless the table leaves it out in the status
     // shown; returns whether it did. The commands below prepare the scene or
@@ -45,6 +47,7 @@ public:
 
 private:
     SdkHelper* engine;
+    EngineState& engineState;
     SceneState& scene;
     TrayPresence& tray;
     ControllerMenus& menus;

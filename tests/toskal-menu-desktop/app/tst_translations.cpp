@@ -1,7 +1,9 @@
+#include "enginestate.h"
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "mywidget.h"
 #include "scenecontract.h"
+#include "scenestate.h"
 #include "translations.h"
 
 #include <QAction>
@@ -383,7 +385,11 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
 
     SceneController controller;
     SceneSdk sdk;
+    // Made under the language: their words are in it from the start.
+    EngineState engineState;
+    SceneState sceneState;
     QQuickView view;
+    SceneContract::provideState(view.engine(), &engineState, &sceneState);
     view.rootContext()->setContextProperty(QStringLiteral("mainwindow"), &controller);
     view.rootContext()->setContextProperty(QStringLiteral("sdk"), &sdk);
     view.rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
@@ -423,16 +429,18 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
     // Every status text, with the buttons of both inputs.
     const QList<int> statuses{0, -1, -2, -3, -4, -6, -10, -12, -13, -14, 1};
     for (bool touch : {true, false}) {
-        root->setProperty("isTouch", touch);
+        engineState.setTouch(touch);
         for (int status : statuses) {
-            root->setProperty("status", status);
-            root->setProperty("isLoading", false);
+            engineState.report(status);
+            // The words without the busy sign: a code without words of its
+            // own ends it and keeps them.
+            engineState.report(42);
             check(QStringLiteral("status%1").arg(status), item("mainView"));
             if (QTest::currentTestFailed())
                 return;
         }
     }
-    root->setProperty("status", 0);
+    engineState.report(0);
     QCOMPARE(item("statusText")->property("text").toString(), ready);
     QVERIFY(item("settingsBtn")->property("text").toString().endsWith(settings));
     check(QStringLiteral("main"), item("mainView"));
@@ -440,12 +448,12 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
         return;
 
     // Busy: the loading text, once faded in.
-    root->setProperty("isLoading", true);
+    engineState.startLoading();
     QTRY_COMPARE_WITH_TIMEOUT(item("loadingIndicator")->opacity(), qreal(1), waitMs);
     check(QStringLiteral("loading"), item("mainView"));
     if (QTest::currentTestFailed())
         return;
-    root->setProperty("isLoading", false);
+    engineState.report(42);
 
     for (const char* name : {"inputSelection", "settingsView"}) {
         QQuickItem* selection = item(name);
@@ -458,32 +466,32 @@ void TestTranslations::sceneSpeaksTheLanguageWithinItsDesign()
     }
 
     // The engine given up: why, and its last lines.
-    root->setProperty("engineFailure",
-                      QCoreApplication::translate("EngineEnds", "The engine ended %1 times: %2.")
-                          .arg(7)
-                          .arg(QStringLiteral("6× ") +
-                               QCoreApplication::translate("EngineEnds", "killed by signal %1 (%2)")
-                                   .arg(11)
-                                   .arg(QStringLiteral("SIGSEGV")) +
-                               QStringLiteral(", 1× ") +
-                               QCoreApplication::translate("EngineEnds", "exit code %1").arg(1)));
-    root->setProperty("engineOutput",
-                      QStringLiteral("[toskal] sensor opened\n[toskal] segmentation fault\n"));
-    root->setProperty("status", -12);
+    const QString engineOutput = QStringLiteral("[toskal] sensor opened\n[toskal] segmentation fault\n");
+    sceneState.showEngineFailure(
+        false,
+        QCoreApplication::translate("EngineEnds", "The engine ended %1 times: %2.")
+            .arg(7)
+            .arg(QStringLiteral("6× ") +
+                 QCoreApplication::translate("EngineEnds", "killed by signal %1 (%2)")
+                     .arg(11)
+                     .arg(QStringLiteral("SIGSEGV")) +
+                 QStringLiteral(", 1× ") + QCoreApplication::translate("EngineEnds", "exit code %1").arg(1)),
+        engineOutput);
+    engineState.report(-12);
     QTRY_VERIFY_WITH_TIMEOUT(item("failureHeadline"), waitMs);
     check(QStringLiteral("failure"), item("mainView"));
     if (QTest::currentTestFailed())
         return;
-    root->setProperty("engineCannotStart", true);
-    root->setProperty("engineFailure",
-                      QCoreApplication::translate("SdkHelper", "The engine program %1 is missing.")
-                          .arg(QStringLiteral("/usr/lib/toskal/Toskal.app/Contents/MacOS/toskal-main")));
+    sceneState.showEngineFailure(
+        true,
+        QCoreApplication::translate("SdkHelper", "The engine program %1 is missing.")
+            .arg(QStringLiteral("/usr/lib/toskal/Toskal.app/Contents/MacOS/toskal-main")),
+        engineOutput);
     check(QStringLiteral("cannotstart"), item("mainView"));
     if (QTest::currentTestFailed())
         return;
-    root->setProperty("engineCannotStart", false);
-    root->setProperty("engineFailure", QString());
-    root->setProperty("status", 0);
+    sceneState.showEngineFailure(false, QString(), QString());
+    engineState.report(0);
 
     // Both pages of the aspect-ratio warning.
     QQuickItem* warning = item("aspectRatioWarning");

@@ -1,5 +1,6 @@
 #include "childprocesses.h"
 #include "commandchannel.h"
+#include "enginestate.h"
 #include "enginesupervisor.h"
 #include "filereadcounter.h"
 #include "globalsettings.h"
@@ -79,19 +80,13 @@ private:
 } // namespace
 
 // The supervisor and the command channel with the real engine and command
-// tool stand-ins as child processes. This test plays the application: the
-// stand-ins lie beside it, and it reacts to every status notification as the
-// controller does, by recording the code and clearing the remembered command.
+// tool stand-ins as child processes, followed by the engine's state as the
+// application follows them: the stand-ins lie beside the test, which records
+// every status the state reports. The state drops the pending command on
+// each report.
 class TestSdkHelper : public QObject
 {
     Q_OBJECT
-
-public slots:
-    void onStatusChanged(int id)
-    {
-        statuses.append(id);
-        SdkHelper::instance()->resetLastAction();
-    }
 
 private:
     QString workingDirectory;
@@ -100,6 +95,7 @@ private:
     std::unique_ptr<LogCapture> logCapture;
     SdkHelper* sdk = nullptr;
     StatusListener* listener = nullptr;
+    std::unique_ptr<EngineState> state;
     QList<int> statuses;
     // The command tool's arguments, one entry per run, as the runs began.
     QMutex toolRunsMutex;
@@ -201,12 +197,14 @@ private slots:
             }
             return CommandChannel::runCommandTool(arguments);
         });
-        connect(sdk, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
-        connect(listener, SIGNAL(statusChanged(int)), this, SLOT(onStatusChanged(int)));
+        state = std::make_unique<EngineState>(sdk);
+        state->follow(listener);
+        connect(state.get(), &EngineState::reported, this, [this](int id) { statuses.append(id); });
     }
 
     void cleanup()
     {
+        state.reset();
         delete sdk;
         delete listener;
         TestWaits::setForTests("command-tool", 0);

@@ -21,6 +21,11 @@ class FakeMainWindow : public QObject
     Q_PROPERTY(QVariantList codes READ codes NOTIFY callsChanged)
     Q_PROPERTY(QString osName MEMBER osName)
 public:
+    explicit FakeMainWindow(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
     QStringList calls() const { return recorded; }
     QVariantList codes() const { return recordedCodes; }
     Q_INVOKABLE void clear()
@@ -67,6 +72,11 @@ class FakeSdk : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList codes READ codes NOTIFY codesChanged)
 public:
+    explicit FakeSdk(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
     QVariantList codes() const { return recorded; }
     Q_INVOKABLE void clear()
     {

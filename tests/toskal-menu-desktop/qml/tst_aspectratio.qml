@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import QtTest 1.2
+import Toskal.Engine 1.0
 
 // The aspect-ratio check of the main scene and its two-page warning. The
 // screen sizes are handed to the check directly, since the offscreen screen
@@ -25,14 +26,15 @@ Item {
         property var warning: loader.item ? findChild(loader.item, "aspectRatioWarning") : null
 
         function init() {
+            sceneHost.resetState()
             loader.active = true
             verify(scene)
             verify(warning)
             mainwindow.clear()
             sceneHost.clearLog()
             // Settled: a status that is ready and does not run the check itself.
-            scene.status = -2
-            scene.isGreaterEqualsWin8 = true
+            EngineState.report(-2)
+            SceneState.showGreaterEqualsWin8(true)
         }
 
         function cleanup() {
@@ -115,17 +117,17 @@ Item {
 
         function unsettle(data) {
             if (data.status !== undefined)
-                scene.status = data.status
+                EngineState.report(data.status)
             if (data.loading)
-                scene.isLoading = true
+                EngineState.startLoading()
             if (data.notWin8)
-                scene.isGreaterEqualsWin8 = false
+                SceneState.showGreaterEqualsWin8(false)
         }
 
+        // A new ready status ends the busy sign.
         function settle() {
-            scene.status = -3
-            scene.isLoading = false
-            scene.isGreaterEqualsWin8 = true
+            EngineState.report(-3)
+            SceneState.showGreaterEqualsWin8(true)
         }
 
         // Unless the engine is settled on a new enough system, the check
@@ -150,8 +152,20 @@ Item {
         function test_readyChecksTheScreen() {
             var ratio = Screen.width / Screen.height
             verify(Screen.width > 0 && Screen.height > 0)
-            scene.status = 0
+            EngineState.report(0)
             compare(sceneHost.logCount("aspect ratio changed to: " + ratio + " (" + Screen.width + "x" + Screen.height + ")"), 1)
+            expectWarning(ratio < 1.7 || ratio > 1.8)
+        }
+
+        // The window asks for the check when the desktop changed: the scene
+        // checks the screen it is on, each time it is asked.
+        function test_windowAsksForTheCheck() {
+            var ratio = Screen.width / Screen.height
+            var line = "aspect ratio changed to: " + ratio + " (" + Screen.width + "x" + Screen.height + ")"
+            SceneState.checkAspectRatio()
+            compare(sceneHost.logCount(line), 1)
+            SceneState.checkAspectRatio()
+            compare(sceneHost.logCount(line), 2)
             expectWarning(ratio < 1.7 || ratio > 1.8)
         }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.2
+import Toskal.Engine 1.0
 import QtQuick.Window 2.2
 
 // The real main scene driven by keys alone: the focus order of each view,
@@ -23,6 +24,7 @@ Item {
         property var scene: loader.item
 
         function init() {
+            sceneHost.resetState()
             mainwindow.osName = "mac"
             sceneHost.setOperatingSystem("mac")
             loader.active = true
@@ -48,8 +50,8 @@ Item {
         }
 
         function ready(touch) {
-            scene.isTouch = touch
-            scene.status = 0
+            EngineState.touch = touch
+            EngineState.report(0)
             waitForRendering(scene)
         }
 
@@ -70,7 +72,7 @@ Item {
         // While the engine starts nothing can be pressed and nothing holds the
         // focus; once it is ready, the first control has it.
         function test_startsOnFirstControl(data) {
-            scene.isTouch = data.touch
+            EngineState.touch = data.touch
             compare(focused(), "keyHandler")
             keyClick(Qt.Key_Tab)
             compare(focused(), "keyHandler")
@@ -131,7 +133,6 @@ Item {
             compare(mainwindow.calls, ["ManualCalibration"])
 
             // The settings' check box toggles by the same keys.
-            scene.isLoading = false
             openWithKeys("settingsBtn", "settingsView")
             compare(focused(), "autostartCheckbox")
             keyClick(data.key)
@@ -191,11 +192,11 @@ Item {
             compare(focused(), "calibrateTouchBtn")
             keyClick(Qt.Key_F, Qt.ControlModifier)
             compare(mainwindow.calls, ["openLogWindow"])
-            scene.status = -1
+            EngineState.report(-1)
             compare(focused(), "keyHandler")
             keyClick(Qt.Key_F, Qt.ControlModifier)
             compare(mainwindow.calls, ["openLogWindow", "openLogWindow"])
-            scene.status = 0
+            EngineState.report(0)
             compare(focused(), "calibrateTouchBtn")
         }
 
@@ -217,7 +218,7 @@ Item {
         // The warning keeps the focus to itself: Tab stays on its buttons, and
         // Escape closes it, giving the focus back to the view.
         function test_warningKeys() {
-            scene.isGreaterEqualsWin8 = true
+            SceneState.showGreaterEqualsWin8(true)
             ready(true)
             scene.checkScreenAspectRatio(1024, 768)
             var warning = item("aspectRatioWarning")
@@ -248,7 +249,7 @@ Item {
         // What screen readers are told: plain names, without icon glyphs or
         // markup.
         function test_accessible(data) {
-            scene.status = -1
+            EngineState.report(-1)
             var target = item(data.name)
             compare(target.Accessible.role, data.role)
             compare(target.Accessible.name, data.text)

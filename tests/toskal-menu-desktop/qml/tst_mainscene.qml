@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.2
+import Toskal.Engine 1.0
 
 // The real main scene from the resource bundle, with recording stand-ins for
 // "mainwindow" and "sdk".
@@ -26,6 +27,7 @@ Item {
         property var scene: loader.item
 
         function init() {
+            sceneHost.resetState()
             mainwindow.osName = "mac"
             sceneHost.setOperatingSystem("mac")
             loader.active = true
@@ -91,7 +93,7 @@ Item {
         }
 
         function test_status_data() {
-            var kept = "Previous text"
+            var kept = "Light disturbance detected."
             return [
                 { tag: "0", status: 0, text: "Started and ready", loading: false, ready: true },
                 { tag: "-1", status: -1, text: "Not connected to Toskal.<br>Please connect the USB cable.", loading: false, ready: false },
@@ -112,13 +114,14 @@ Item {
         }
 
         // Every code clears the busy sign left by a command, except -11; the
-        // buttons follow readiness.
+        // buttons follow readiness. Driven as the application drives it: the
+        // engine's state alone.
         function test_status(data) {
-            scene.statusText = "Previous text"
-            scene.status = 7
-            scene.isLoading = true
+            EngineState.report(-2)
+            EngineState.report(7)
+            EngineState.startLoading()
 
-            scene.status = data.status
+            EngineState.report(data.status)
             compare(scene.statusText, data.text)
             compare(scene.isLoading, data.loading)
             compare(item("statusText").text, data.text)
@@ -141,16 +144,16 @@ Item {
         // sight), and a button that restarts; the buttons make way. The same
         // codes without an explanation keep the plain scene.
         function test_engineFailure(data) {
-            scene.status = data.status
-            scene.engineCannotStart = data.cannotStart
+            EngineState.report(data.status)
+            SceneState.showEngineFailure(data.cannotStart, "", "")
             compare(item("engineFailureView").visible, false)
             compare(item("calibrateTouchBtn").visible, true)
 
             var lines = []
             for (var i = 1; i <= 50; ++i)
                 lines.push("engine line " + i + " <b>not bold</b>")
-            scene.engineOutput = lines.join("\n")
-            scene.engineFailure = "The engine ended 7 times: 7× exit code 1."
+            SceneState.showEngineFailure(data.cannotStart, "The engine ended 7 times: 7× exit code 1.",
+                                         lines.join("\n"))
             compare(item("engineFailureView").visible, true)
             compare(item("calibrateTouchBtn").visible, false)
             compare(item("failureHeadline").text, data.headline)
@@ -171,18 +174,54 @@ Item {
             click(button)
             compare(mainwindow.calls, ["restartEngine"])
 
-            scene.engineFailure = ""
+            SceneState.showEngineFailure(data.cannotStart, "", lines.join("\n"))
             compare(item("engineFailureView").visible, false)
+        }
+
+        // What the scene shows of the engine and the window comes from the two
+        // state objects alone: none of its root's properties for them can be
+        // written from outside, by name or otherwise.
+        function test_stateIsNotWritableFromOutside_data() {
+            return [
+                { tag: "status", value: 0 },
+                { tag: "statusText", value: "Written" },
+                { tag: "isReady", value: true },
+                { tag: "isLoading", value: true },
+                { tag: "isTouch", value: false },
+                { tag: "buttonsDisabled", value: false },
+                { tag: "versionText", value: "9.9" },
+                { tag: "isAutoStart", value: false },
+                { tag: "isDisableCpuIdle", value: true },
+                { tag: "isKeepACpuRunning", value: true },
+                { tag: "isGreaterEqualsWin8", value: true },
+                { tag: "pauseCalib", value: true },
+                { tag: "sceneShown", value: false },
+                { tag: "engineFailure", value: "Written" },
+                { tag: "engineOutput", value: "Written" },
+                { tag: "engineCannotStart", value: true },
+            ]
+        }
+
+        function test_stateIsNotWritableFromOutside(data) {
+            var before = scene[data.tag]
+            var refused = false
+            try {
+                scene[data.tag] = data.value
+            } catch (error) {
+                refused = true
+            }
+            verify(refused, data.tag)
+            compare(scene[data.tag], before)
         }
 
         // Only a change of status runs the handler: a repeated 0 neither checks
         // the screen again nor ends a busy sign the controller turned on.
         function test_sameStatusTwice() {
-            scene.isGreaterEqualsWin8 = true
-            scene.status = 0
+            SceneState.showGreaterEqualsWin8(true)
+            EngineState.report(0)
             compare(sceneHost.logCount("aspect ratio changed to: "), 1)
-            scene.isLoading = true
-            scene.status = 0
+            EngineState.startLoading()
+            EngineState.report(0)
             compare(sceneHost.logCount("aspect ratio changed to: "), 1)
             compare(scene.isLoading, true)
             compare(scene.buttonsDisabled, true)
@@ -203,8 +242,8 @@ Item {
 
         function test_buttonsByInputType(data) {
             sceneHost.setOperatingSystem(data.os)
-            scene.isTouch = data.touch
-            scene.status = 0
+            EngineState.touch = data.touch
+            EngineState.report(0)
             var names = ["autoBtn", "calibrateTouchBtn", "manualBtn", "scanrailBtn"]
             for (var i = 0; i < names.length; ++i) {
                 var button = item(names[i])
@@ -227,7 +266,7 @@ Item {
         // A view slides in from the right while the main view moves out to the
         // left, and the back button reverses both.
         function test_viewsSlide(data) {
-            scene.status = 0
+            EngineState.report(0)
             var view = item(data.view)
             var mainView = item("mainView")
             compare(view.anchors.rightMargin, -scene.width)
@@ -258,8 +297,8 @@ Item {
         // Choosing sends the command and closes the view, even when the choice
         // was already selected.
         function test_chooseInput(data) {
-            scene.isTouch = data.touch
-            scene.status = 0
+            EngineState.touch = data.touch
+            EngineState.report(0)
             var view = open("inputBtn", "inputSelection")
             var finger = item("fingerRadio", view)
             var stylus = item("stylusRadio", view)
@@ -278,15 +317,15 @@ Item {
         // Disabled buttons close the settings view; the input view stays open,
         // greyed out, and its back button does nothing until the engine is back.
         function test_viewsWhenButtonsTurnDisabled() {
-            scene.status = 0
+            EngineState.report(0)
             var settings = open("settingsBtn", "settingsView")
-            scene.status = -1
+            EngineState.report(-1)
             expectClosed(settings)
 
-            scene.status = 0
+            EngineState.report(0)
             var input = open("inputBtn", "inputSelection")
             marginSpy.target = input.anchors
-            scene.status = -10
+            EngineState.report(-10)
             tryCompare(item("mainView").anchors, "leftMargin", 0, 5000)
             click(item("backBtn", input))
             click(item("fingerRadio", input))
@@ -295,7 +334,7 @@ Item {
             compare(mainwindow.codes, [])
             verify(Qt.colorEqual(item("label", item("fingerRadio", input)).color, "#aaa"))
 
-            scene.status = 0
+            EngineState.report(0)
             click(item("backBtn", input))
             expectClosed(input)
         }
@@ -312,11 +351,11 @@ Item {
         function test_settings(data) {
             mainwindow.osName = data.os
             reload()
-            scene.isAutoStart = false
-            scene.isDisableCpuIdle = true
+            SceneState.showAutoStart(false)
+            SceneState.showProcessorMode(true, false)
             // Ready before Windows 8 is known, so the screen check stays out of the way.
-            scene.status = 0
-            scene.isGreaterEqualsWin8 = data.win8
+            EngineState.report(0)
+            SceneState.showGreaterEqualsWin8(data.win8)
             var view = open("settingsBtn", "settingsView")
 
             compare(item("processorOptions", view).visible, data.os !== "mac")
@@ -332,7 +371,7 @@ Item {
                     click(control)
             }
             compare(mainwindow.calls, data.calls)
-            scene.isAutoStart = true
+            SceneState.showAutoStart(true)
             compare(item("autostartCheckbox", view).isToggled, true)
         }
 
@@ -345,7 +384,7 @@ Item {
         }
 
         function test_controlF(data) {
-            scene.status = 0
+            EngineState.report(0)
             if (data.opener !== "")
                 open(data.opener, data.view)
             keyClick(Qt.Key_F)

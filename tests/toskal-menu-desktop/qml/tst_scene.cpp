@@ -1,8 +1,13 @@
 // Runs the scene's Qt Quick Test suites with stand-ins for what the controller
-// publishes to the scene: "mainwindow", "sdk" and "operatingSystem".
+// publishes to the scene: "mainwindow", "sdk" and "operatingSystem"; and the
+// real state objects the scene binds to, which the suites drive as the
+// application does.
+#include "enginestate.h"
+#include "enginestatus.h"
 #include "logcapture.h"
 #include "scenecontract.h"
 #include "scenestandins.h"
+#include "scenestate.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -19,14 +24,35 @@ static LogCapture* sceneLog()
 }
 
 // What the suites need beyond the fakes: switching the operating system the
-// scene is told about, and the scene's log lines.
+// scene is told about, the scene's log lines, and the state objects as they
+// are before start-up tells them anything.
 class SceneHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit SceneHost(QQmlContext* context)
+    SceneHost(QQmlContext* context, EngineState* engineState, SceneState* sceneState)
         : context(context)
+        , engineState(engineState)
+        , sceneState(sceneState)
     {
+    }
+
+    // The state objects live as long as the engine, across the suite's
+    // cases: each case starts from nothing known, through what the
+    // application can do.
+    Q_INVOKABLE void resetState()
+    {
+        // StartingUp says "Starting up..."; Unknown keeps the words and ends
+        // the busy sign.
+        engineState->setStatus(EngineStatus::StartingUp);
+        engineState->setStatus(EngineStatus::Unknown);
+        engineState->setTouch(true);
+        sceneState->showStartSettings(QString(), true, 0);
+        sceneState->showGreaterEqualsWin8(false);
+        sceneState->showProcessorMode(false, false);
+        sceneState->showCalibrationPaused(false);
+        sceneState->showSceneShown(true);
+        sceneState->showEngineFailure(false, QString(), QString());
     }
 
     Q_INVOKABLE void setOperatingSystem(const QString& name)
@@ -39,6 +65,8 @@ public:
 
 private:
     QQmlContext* context;
+    EngineState* engineState;
+    SceneState* sceneState;
 };
 
 class Setup : public QObject
@@ -54,12 +82,13 @@ public slots:
     // Called once per test file, each with an engine of its own.
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        auto* mainWindow = new FakeMainWindow;
-        auto* sdk = new FakeSdk;
-        auto* host = new SceneHost(engine->rootContext());
-        for (QObject* object :
-             {static_cast<QObject*>(mainWindow), static_cast<QObject*>(sdk), static_cast<QObject*>(host)})
-            object->setParent(engine);
+        auto* mainWindow = new FakeMainWindow(engine);
+        auto* sdk = new FakeSdk(engine);
+        auto* engineState = new EngineState(nullptr, engine);
+        auto* sceneState = new SceneState(engine);
+        auto* host = new SceneHost(engine->rootContext(), engineState, sceneState);
+        host->setParent(engine);
+        SceneContract::provideState(engine, engineState, sceneState);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty(QStringLiteral("mainwindow"), mainWindow);
         context->setContextProperty(QStringLiteral("sdk"), sdk);

@@ -1,9 +1,13 @@
 // The scene's suites run against stand-ins for "mainwindow" and "sdk". These
 // checks fail when the stand-ins and the real objects disagree on what the
 // scene calls, so a renamed or changed slot cannot pass the scene's suites
-// unnoticed.
+// unnoticed. The state singletons are the real objects in the suites too;
+// here every member the scene names on them must exist, since a binding to
+// a misspelt property only reads undefined.
+#include "enginestate.h"
 #include "mainwindow.h"
 #include "scenestandins.h"
+#include "scenestate.h"
 #include "sdkhelper.h"
 
 #include <QDirIterator>
@@ -18,11 +22,12 @@ Q_DECLARE_METATYPE(const QMetaObject*)
 namespace
 {
 
-// The methods the scene documents and scripts call on a context property.
-QSet<QString> calledByScene(const QString& object)
+// The methods the scene documents and scripts call on a context property,
+// or, with a pattern for any member, what they name on an object.
+QSet<QString> calledByScene(const QString& object, const QString& member = QStringLiteral("(\\w+)\\s*\\("))
 {
     QSet<QString> names;
-    const QRegularExpression call(QStringLiteral("\\b%1\\.(\\w+)\\s*\\(").arg(object));
+    const QRegularExpression call(QStringLiteral("\\b%1\\.").arg(object) + member);
     QDirIterator it(QStringLiteral(TOSKAL_QML_DIR), {QStringLiteral("*.qml"), QStringLiteral("*.js")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -68,6 +73,8 @@ private slots:
     void sceneCallsExist();
     void standInsMatchTheRealSignatures_data();
     void standInsMatchTheRealSignatures();
+    void sceneNamesOnlyWhatTheStateHas_data();
+    void sceneNamesOnlyWhatTheStateHas();
 };
 
 void tst_SceneStandIns::sceneCallsExist_data()
@@ -130,6 +137,32 @@ void tst_SceneStandIns::standInsMatchTheRealSignatures()
         callable(*real, 0).contains(signature),
         qPrintable(
             QStringLiteral("%1 has no public %2").arg(real->className(), QString::fromLatin1(signature))));
+}
+
+void tst_SceneStandIns::sceneNamesOnlyWhatTheStateHas_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<const QMetaObject*>("state");
+    const std::pair<const char*, const QMetaObject*> singletons[] = {
+        {"EngineState", &EngineState::staticMetaObject},
+        {"SceneState", &SceneState::staticMetaObject},
+    };
+    for (const auto& [object, meta] : singletons) {
+        const QSet<QString> names = calledByScene(QLatin1String(object), QStringLiteral("(\\w+)"));
+        // The scene binds to both; an empty list means the search broke.
+        QVERIFY2(!names.isEmpty(), object);
+        for (const QString& name : names)
+            QTest::addRow("%s.%s", object, qPrintable(name)) << name << meta;
+    }
+}
+
+// A property or a public slot of the real object.
+void tst_SceneStandIns::sceneNamesOnlyWhatTheStateHas()
+{
+    QFETCH(QString, name);
+    QFETCH(const QMetaObject*, state);
+    QVERIFY2(state->indexOfProperty(qPrintable(name)) >= 0 || hasCallable(*state, name),
+             qPrintable(QStringLiteral("%1 has no %2").arg(state->className(), name)));
 }
 
 QTEST_GUILESS_MAIN(tst_SceneStandIns)

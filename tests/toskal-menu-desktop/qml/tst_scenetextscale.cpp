@@ -1,8 +1,10 @@
 // The scene under a desktop that scales its texts: twice the usual font
 // resolution doubles the whole scene, so each text keeps the room it was laid
 // out for instead of growing out of its control.
+#include "enginestate.h"
 #include "scenecontract.h"
 #include "scenestandins.h"
+#include "scenestate.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -22,15 +24,20 @@ private slots:
 
     void sceneGrowsWithTheFontResolution()
     {
+        EngineState engineState;
+        SceneState sceneState;
         QQuickView view;
         FakeMainWindow mainWindow;
         FakeSdk sdk;
+        SceneContract::provideState(view.engine(), &engineState, &sceneState);
         view.rootContext()->setContextProperty(QStringLiteral("mainwindow"), &mainWindow);
         view.rootContext()->setContextProperty(QStringLiteral("sdk"), &sdk);
         view.rootContext()->setContextProperty(QStringLiteral("operatingSystem"), QStringLiteral("mac"));
         view.setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         QCOMPARE(view.status(), QQuickView::Ready);
         QQuickItem* root = view.rootObject();
+        // Bound to the state objects.
+        QCOMPARE(root->property("statusText").toString(), QStringLiteral("Starting up..."));
 
         QCOMPARE(root->property("textScale").toReal(), 2.0);
         QCOMPARE(QSizeF(root->width(), root->height()), QSizeF(900, 480));

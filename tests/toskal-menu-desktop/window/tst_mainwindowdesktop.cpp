@@ -1,3 +1,5 @@
+#include "enginestate.h"
+#include "enginestatus.h"
 #include "filehelper.h"
 #include "globalsettings.h"
 #include "logcapture.h"
@@ -209,10 +211,10 @@ private slots:
         QVERIFY(widget);
         window->showWindow();
         QVERIFY(widget->isVisible());
-        scene()->setProperty("isGreaterEqualsWin8", true);
+        window->sceneState()->showGreaterEqualsWin8(true);
         // A ready, settled engine, where the check applies.
-        scene()->setProperty("status", 1);
-        scene()->setProperty("isLoading", false);
+        window->engineState()->setStatus(EngineStatus::LightDisturbance);
+        QVERIFY(window->engineState()->isReady());
 
         int hides = 0;
         int shows = 0;

@@ -1,87 +1,20 @@
-#include "enginestatus.h"
 #include "scenestate.h"
 
-#include <QFile>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QTemporaryDir>
 #include <QtTest>
 
-namespace
-{
-
-// The root properties of the main scene that the controller writes, with
-// defaults that differ from what start-up writes, and a count of the
-// aspect-ratio checks.
-const char* const sceneText = R"(
-import QtQuick 2.5
-Item {
-    property int status: -99
-    property bool isLoading: false
-    property bool pauseCalib: false
-    property bool isTouch: false
-    property string versionText: ""
-    property bool isAutoStart: false
-    property bool isGreaterEqualsWin8: true
-    property bool isDisableCpuIdle: false
-    property bool isKeepACpuRunning: false
-    property bool engineCannotStart: false
-    property string engineFailure: ""
-    property string engineOutput: ""
-    property int aspectRatioChecks: 0
-    function checkAspectRatio() { aspectRatioChecks += 1 }
-}
-)";
-
-} // namespace
+#include <functional>
 
 class TestSceneState : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void startSettingsSetOnlyTheSavedMode_data();
     void startSettingsSetOnlyTheSavedMode();
-    void showsWhatItIsAskedFor();
-    void remembersTheShownStatus_data();
-    void remembersTheShownStatus();
-    void writesARepeatTheSceneNoLongerShows();
-    void dropsEverythingBeforeTheRootExists();
-
-private:
-    QVariant property(const char* name) const { return view->rootObject()->property(name); }
-
-    QTemporaryDir folder;
-    QUrl sceneUrl;
-    QQuickView* view = nullptr;
+    void signalsOnlyRealChanges_data();
+    void signalsOnlyRealChanges();
+    void processorModesAreWrittenTogether();
+    void asksTheSceneForTheAspectRatioCheck();
 };
-
-void TestSceneState::initTestCase()
-{
-    QVERIFY(folder.isValid());
-    QFile file(folder.filePath(QStringLiteral("scene.qml")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(sceneText);
-    file.close();
-    sceneUrl = QUrl::fromLocalFile(file.fileName());
-}
-
-void TestSceneState::init()
-{
-    view = new QQuickView();
-    view->setSource(sceneUrl);
-    QVERIFY2(view->rootObject(),
-             qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
-}
-
-void TestSceneState::cleanup()
-{
-    delete view;
-    view = nullptr;
-}
 
 void TestSceneState::startSettingsSetOnlyTheSavedMode_data()
 {
@@ -101,118 +34,101 @@ void TestSceneState::startSettingsSetOnlyTheSavedMode()
     QFETCH(bool, isDisableCpuIdle);
     QFETCH(bool, isKeepACpuRunning);
 
-    SceneState scene(view);
-    scene.showStartSettings(true, QStringLiteral("1.4.59"), true, cpuState);
-    QCOMPARE(property("isTouch").toBool(), true);
-    QCOMPARE(property("versionText").toString(), QStringLiteral("1.4.59"));
-    QCOMPARE(property("isAutoStart").toBool(), true);
-    QCOMPARE(property("isGreaterEqualsWin8").toBool(), false);
-    QCOMPARE(property("isDisableCpuIdle").toBool(), isDisableCpuIdle);
-    QCOMPARE(property("isKeepACpuRunning").toBool(), isKeepACpuRunning);
-    // Nothing shown yet.
-    QCOMPARE(property("status").toInt(), int(EngineStatus::Unknown));
-    QCOMPARE(scene.shownStatus(), int(EngineStatus::Unknown));
+    SceneState scene;
+    // The scene's defaults before start-up tells.
+    QCOMPARE(scene.isAutoStart(), true);
+    QCOMPARE(scene.isSceneShown(), true);
+    scene.showStartSettings(QStringLiteral("1.4.59"), false, cpuState);
+    QCOMPARE(scene.property("versionText").toString(), QStringLiteral("1.4.59"));
+    QCOMPARE(scene.property("autoStart").toBool(), false);
+    QCOMPARE(scene.property("greaterEqualsWin8").toBool(), false);
+    QCOMPARE(scene.property("disableCpuIdle").toBool(), isDisableCpuIdle);
+    QCOMPARE(scene.property("keepACpuRunning").toBool(), isKeepACpuRunning);
 }
 
-void TestSceneState::showsWhatItIsAskedFor()
-{
-    SceneState scene(view);
+using Change = std::function<void(SceneState&)>;
+Q_DECLARE_METATYPE(Change)
 
-    // The two modes exclude each other: each switch writes both.
+void TestSceneState::signalsOnlyRealChanges_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<Change>("change");
+
+    QTest::newRow("version") << QByteArray("versionText") << QVariant(QStringLiteral("2.0"))
+                             << Change([](SceneState& s) {
+                                    s.showStartSettings(QStringLiteral("2.0"), true, 0);
+                                });
+    QTest::newRow("autostart") << QByteArray("autoStart") << QVariant(false)
+                               << Change([](SceneState& s) { s.showAutoStart(false); });
+    QTest::newRow("windows 8") << QByteArray("greaterEqualsWin8") << QVariant(true)
+                               << Change([](SceneState& s) { s.showGreaterEqualsWin8(true); });
+    QTest::newRow("paused") << QByteArray("calibrationPaused") << QVariant(true)
+                            << Change([](SceneState& s) { s.showCalibrationPaused(true); });
+    QTest::newRow("not seen") << QByteArray("sceneShown") << QVariant(false)
+                              << Change([](SceneState& s) { s.showSceneShown(false); });
+    QTest::newRow("idle disabled") << QByteArray("disableCpuIdle") << QVariant(true)
+                                   << Change([](SceneState& s) { s.showProcessorMode(true, false); });
+    QTest::newRow("stress") << QByteArray("keepACpuRunning") << QVariant(true)
+                            << Change([](SceneState& s) { s.showProcessorMode(false, true); });
+    QTest::newRow("cannot start") << QByteArray("engineCannotStart") << QVariant(true)
+                                  << Change([](SceneState& s) {
+                                         s.showEngineFailure(true, QString(), QString());
+                                     });
+    QTest::newRow("failure") << QByteArray("engineFailure")
+                             << QVariant(QStringLiteral("The engine program is missing."))
+                             << Change([](SceneState& s) {
+                                    s.showEngineFailure(
+                                        false, QStringLiteral("The engine program is missing."), QString());
+                                });
+    QTest::newRow("output") << QByteArray("engineOutput") << QVariant(QStringLiteral("last line\n"))
+                            << Change([](SceneState& s) {
+                                   s.showEngineFailure(false, QString(), QStringLiteral("last line\n"));
+                               });
+}
+
+// The scene binds to the properties: each change is signalled once, and the
+// same value again is no change.
+void TestSceneState::signalsOnlyRealChanges()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(Change, change);
+
+    SceneState scene;
+    const QMetaProperty meta = scene.metaObject()->property(scene.metaObject()->indexOfProperty(property));
+    QVERIFY(meta.hasNotifySignal());
+    QSignalSpy spy(&scene, meta.notifySignal());
+    change(scene);
+    QCOMPARE(scene.property(property), value);
+    QCOMPARE(spy.count(), 1);
+    change(scene);
+    QCOMPARE(spy.count(), 1);
+}
+
+// The two modes exclude each other: each switch writes both.
+void TestSceneState::processorModesAreWrittenTogether()
+{
+    SceneState scene;
+    QSignalSpy spy(&scene, &SceneState::processorModeChanged);
     scene.showProcessorMode(true, false);
-    QVERIFY(property("isDisableCpuIdle").toBool() && !property("isKeepACpuRunning").toBool());
+    QVERIFY(scene.isCpuIdleDisabled() && !scene.isKeepingACpuRunning());
     scene.showProcessorMode(false, true);
-    QVERIFY(!property("isDisableCpuIdle").toBool() && property("isKeepACpuRunning").toBool());
+    QVERIFY(!scene.isCpuIdleDisabled() && scene.isKeepingACpuRunning());
     scene.showProcessorMode(false, false);
-    QVERIFY(!property("isDisableCpuIdle").toBool() && !property("isKeepACpuRunning").toBool());
+    QVERIFY(!scene.isCpuIdleDisabled() && !scene.isKeepingACpuRunning());
+    QCOMPARE(spy.count(), 3);
+}
 
-    scene.showLoading();
-    QCOMPARE(property("isLoading").toBool(), true);
-    for (bool on : {true, false}) {
-        scene.showCalibrationPaused(on);
-        QCOMPARE(property("pauseCalib").toBool(), on);
-        scene.showAutoStart(on);
-        QCOMPARE(property("isAutoStart").toBool(), on);
-    }
-
-    scene.showEngineFailure(true, QStringLiteral("The engine program is missing."),
-                            QStringLiteral("last line\n"));
-    QCOMPARE(property("engineCannotStart").toBool(), true);
-    QCOMPARE(property("engineFailure").toString(), QStringLiteral("The engine program is missing."));
-    QCOMPARE(property("engineOutput").toString(), QStringLiteral("last line\n"));
-    // Cleared once the engine runs again.
-    scene.showEngineFailure(false, QString(), QString());
-    QCOMPARE(property("engineCannotStart").toBool(), false);
-    QCOMPARE(property("engineFailure").toString(), QString());
-    QCOMPARE(property("engineOutput").toString(), QString());
-
+// Each request is a check of its own, also the same one again.
+void TestSceneState::asksTheSceneForTheAspectRatioCheck()
+{
+    SceneState scene;
+    QSignalSpy spy(&scene, &SceneState::aspectRatioCheckRequested);
     scene.checkAspectRatio();
     scene.checkAspectRatio();
-    QCOMPARE(property("aspectRatioChecks").toInt(), 2);
+    QCOMPARE(spy.count(), 2);
 }
 
-void TestSceneState::remembersTheShownStatus_data()
-{
-    QTest::addColumn<QList<int>>("statuses");
-
-    QTest::newRow("starting up") << QList<int>{1};
-    QTest::newRow("not calibrated, ready") << QList<int>{-6, 0};
-    QTest::newRow("repeats") << QList<int>{-12, -12, 0, 0};
-    QTest::newRow("back to an earlier one") << QList<int>{-1, 0, -1};
-    QTest::newRow("a code without a name") << QList<int>{0, 7};
-}
-
-void TestSceneState::remembersTheShownStatus()
-{
-    QFETCH(QList<int>, statuses);
-
-    SceneState scene(view);
-    for (int status : statuses) {
-        scene.showStatus(status);
-        QCOMPARE(property("status").toInt(), status);
-        QCOMPARE(scene.shownStatus(), status);
-    }
-}
-
-// The scene reacts to changes of its status only; the status is written again
-// even when it equals the one remembered, so a scene that was given another
-// value meanwhile shows it again.
-void TestSceneState::writesARepeatTheSceneNoLongerShows()
-{
-    SceneState scene(view);
-    scene.showStatus(-6);
-    QSignalSpy changes(view->rootObject(), SIGNAL(statusChanged()));
-    view->rootObject()->setProperty("status", 0);
-    scene.showStatus(-6);
-    QCOMPARE(property("status").toInt(), -6);
-    QCOMPARE(changes.count(), 2);
-    QCOMPARE(scene.shownStatus(), -6);
-}
-
-void TestSceneState::dropsEverythingBeforeTheRootExists()
-{
-    QQuickView empty;
-    SceneState scene(&empty);
-    QVERIFY(!empty.rootObject());
-
-    // Nothing to write to, nothing to check: nothing counts as shown.
-    scene.showStartSettings(true, QStringLiteral("1.4.59"), true, 2);
-    scene.showPlatform();
-    scene.showStatus(-12);
-    scene.showLoading();
-    scene.showProcessorMode(true, false);
-    scene.showEngineFailure(true, QStringLiteral("missing"), QString());
-    scene.checkAspectRatio();
-    QCOMPARE(scene.shownStatus(), int(EngineStatus::Unknown));
-
-    // Once the scene is there, it is written.
-    empty.setSource(sceneUrl);
-    QVERIFY(empty.rootObject());
-    QCOMPARE(empty.rootObject()->property("status").toInt(), int(EngineStatus::Unknown));
-    scene.showStatus(0);
-    QCOMPARE(empty.rootObject()->property("status").toInt(), 0);
-    QCOMPARE(scene.shownStatus(), 0);
-}
-
-QTEST_MAIN(TestSceneState)
+QTEST_GUILESS_MAIN(TestSceneState)
 #include "tst_scenestate.moc"

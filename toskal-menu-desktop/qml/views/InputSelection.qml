@@ -4,8 +4,8 @@ import Toskal.Engine 1.0
 // Lets the user choose between finger and stylus input. Choosing sends the
 // command even when that input is already selected, so the engine can be told
 // again if it lost track.
-// Reads from the main scene's root: buttonsDisabled and isTouch (which it
-// also writes); sends through mainwindow.runCommand.
+// Reads from the main scene's root: buttonsDisabled and isTouch; the choice
+// goes to EngineState and is sent through mainwindow.runCommand.
 SelectionView {
     id: inputView
 
@@ -24,7 +24,7 @@ SelectionView {
                 isDisabled: buttonsDisabled
                 isToggled: isTouch
                 onClicked: {
-                    isTouch = true
+                    EngineState.touch = true
                     mainwindow.runCommand(Command.FingerInput)
                     inputView.hide()
                 }
@@ -40,7 +40,7 @@ SelectionView {
                 isDisabled: buttonsDisabled
                 isToggled: !isTouch
                 onClicked: {
-                    isTouch = false
+                    EngineState.touch = false
                     mainwindow.runCommand(Command.StylusInput)
                     inputView.hide()
                 }
