@@ -1,5 +1,6 @@
 #include "linuxtrayiconmanager.h"
 
+#include "notificationactivationtokens.h"
 #include "sessionbuslink.h"
 
 #include <QDBusConnection>
@@ -49,6 +50,7 @@ void LinuxTrayIconManager::useBus(const QDBusConnection& connection)
     bus = connection;
     listening = bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                             SLOT(onActionInvoked(uint, QString)));
+    activationTokens = new NotificationActivationTokens(bus, this);
     watcher = new QDBusServiceWatcher(
         service, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
         this);
@@ -67,6 +69,8 @@ void LinuxTrayIconManager::forgetBus()
 {
     delete watcher;
     watcher = nullptr;
+    delete activationTokens;
+    activationTokens = nullptr;
     bus = QDBusConnection(QString());
     listening = false;
     serviceRunning = serviceActivatable = ownerKnown = activatableKnown = false;
@@ -139,6 +143,11 @@ void LinuxTrayIconManager::createNotification(char* title, char* text)
 
 void LinuxTrayIconManager::onActionInvoked(uint id, const QString& action)
 {
-    if (action == QLatin1String("default") && shown.remove(id))
+    const QString token = activationTokens ? activationTokens->take(id) : QString();
+    if (action != QLatin1String("default") || !shown.remove(id))
+        return;
+    if (token.isEmpty())
         showWindow();
+    else
+        emit clickedWithActivationToken(token);
 }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+class NotificationActivationTokens;
 class QDBusServiceWatcher;
 
 // Notifications through the desktop's notification service
@@ -37,6 +38,9 @@ public:
 
 signals:
     void trayIconClicked();
+    // A click on a notification whose service handed over an activation
+    // token for it.
+    void clickedWithActivationToken(const QString& token);
     void trayIconQuit();
 
 private slots:
@@ -49,6 +53,7 @@ private:
 
     QDBusConnection bus{QString()};
     QDBusServiceWatcher* watcher = nullptr;
+    NotificationActivationTokens* activationTokens = nullptr;
     QSet<uint> shown;
     bool listening = false;
     bool serviceRunning = false;

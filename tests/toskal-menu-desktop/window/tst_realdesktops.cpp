@@ -2,6 +2,7 @@
 #include "notificationserver.h"
 #include "sessionbus.h"
 #include "spawn.h"
+#include "startupnotificationmonitor.h"
 #include "xvfbsession.h"
 
 #include <QDBusInterface>
@@ -138,6 +139,7 @@ private slots:
     void minimisedWindowComesBack_data();
     void minimisedWindowComesBack();
     void windowBelongsToTheDesktopEntry();
+    void launchWithAStartupIdEndsAtTheRunningWindow();
     void windowFollowsTheTextScaleAtRunTime();
     void logoutLeavesNoToskalInTheSavedSession();
     void panelAfterAHiddenStartTakesTheIcon();
@@ -227,6 +229,47 @@ void TestRealDesktops::minimisedWindowComesBack()
         startAgainByHand(display, environment);
     }
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+    QVERIFY2(app.isRunning(), qPrintable(app.describe()));
+}
+
+// A launcher that starts the program again while it runs (the desktop's menu
+// or dock) announces the launch and shows a busy cursor until the launched
+// program says it is complete. The start that gives way hands the launch's
+// id to the running instance: its window comes back with the launch's time
+// and the launch is completed.
+void TestRealDesktops::launchWithAStartupIdEndsAtTheRunningWindow()
+{
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    QVERIFY2(display.startWindowManager("mutter", {"--x11", "--replace", "--sm-disable"}, environment),
+             qPrintable(display.errorString()));
+    StartupNotificationMonitor launcher(environment.value(QStringLiteral("DISPLAY")));
+    QVERIFY(launcher.isConnected());
+
+    QProcessEnvironment appEnvironment = environment;
+    appEnvironment.insert(QStringLiteral("TOSKAL_TEST_WAITS"), QStringLiteral("panel=500"));
+    ApplicationRun app(appEnvironment, {QStringLiteral("--hidden")});
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Started hidden without a tray"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
+
+    // As a launcher does it: the launch is announced, with the time of the
+    // click, and its id handed to the start.
+    const QByteArray id = "launcher-of-the-test-1_TIME" + QByteArray::number(launcher.serverTime());
+    launcher.send("new: ID=" + id + " NAME=Toskal SCREEN=0");
+    QProcessEnvironment launched = environment;
+    launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(id));
+    QCOMPARE(run(ApplicationRun::program(), {}, launched, waitMs), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+    QVERIFY2(app.waitForOutput("The window is brought to the front with the launch's startup notification"),
+             qPrintable(app.describe()));
+    // The busy cursor ends.
+    QTRY_VERIFY2_WITH_TIMEOUT(launcher.messages().contains("remove: ID=" + id),
+                              qPrintable(launcher.messages().join('\n')), waitMs);
     QVERIFY2(app.isRunning(), qPrintable(app.describe()));
 }
 
