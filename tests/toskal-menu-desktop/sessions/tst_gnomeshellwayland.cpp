@@ -38,6 +38,7 @@ private slots:
     void saveDiagnosticsShowsItsDialog();
     void windowComesBackByTheShellsToken_data();
     void windowComesBackByTheShellsToken();
+    void firstStartHandsItsTokenToTheShell();
 
 private:
     bool windowShown();
@@ -228,6 +229,32 @@ void TestGnomeShellWayland::windowComesBackByTheShellsToken()
     QCOMPARE(app->count("did not take the activation token"), 0);
     QCOMPARE(app->count("The window is shown anew"), 0);
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+}
+
+// A launcher that starts the program itself (not through the bus) puts its
+// token in the environment: the first window hands it to the compositor,
+// which completes the launch and gives the window the focus.
+void TestGnomeShellWayland::firstStartHandsItsTokenToTheShell()
+{
+    const QJsonValue token = shell->evaluate(QStringLiteral(
+        "global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1)"
+        ".get_startup_notify_id(imports.gi.Gio.DesktopAppInfo.new('com.toskal.Toskal.desktop'), []);"));
+    QVERIFY2(token.isString() && !token.toString().isEmpty(), qPrintable(shell->errorString()));
+    QProcessEnvironment environment = shell->environment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token.toString());
+    app = std::make_unique<ApplicationRun>(environment);
+    QVERIFY(app->started());
+    QVERIFY2(app->waitForOutput("The launch's activation token went to the compositor with the first window"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe(*shell, *app)));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)
