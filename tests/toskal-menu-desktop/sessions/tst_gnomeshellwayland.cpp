@@ -42,7 +42,9 @@ private slots:
 
 private:
     bool windowShown();
-    void minimiseOrClose(bool closed);
+    // Starts the application and has the shell minimise or close its
+    // window, as the person would.
+    void startMinimisedOrClosed(bool closed);
     std::unique_ptr<GnomeShellSession> shell;
     std::unique_ptr<ApplicationRun> app;
 };
@@ -150,8 +152,12 @@ void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
         qPrintable(describe(*shell, *app)));
 }
 
-void TestGnomeShellWayland::minimiseOrClose(bool closed)
+void TestGnomeShellWayland::startMinimisedOrClosed(bool closed)
 {
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
     const QString findWindow =
         QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
             .arg(SessionRoutes::windowTitle);
@@ -186,11 +192,7 @@ void TestGnomeShellWayland::windowComesBackByTheShellsToken()
     QFETCH(bool, closed);
     QFETCH(bool, secondStart);
 
-    app = std::make_unique<ApplicationRun>(shell->environment());
-    QVERIFY(app->started());
-    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
-    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
-    minimiseOrClose(closed);
+    startMinimisedOrClosed(closed);
     if (QTest::currentTestFailed())
         return;
 

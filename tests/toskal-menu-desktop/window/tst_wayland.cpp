@@ -33,6 +33,17 @@ private slots:
     void tokenWithoutTheProtocol();
 
 private:
+    // A run as the login item starts it, on a bus of its own with a
+    // notification service: hidden, and without a tray minimised once the
+    // compositor has mapped it.
+    struct HiddenStart {
+        SessionBus bus;
+        std::unique_ptr<NotificationServer> notifications;
+        QProcessEnvironment environment;
+        std::unique_ptr<ApplicationRun> app;
+    };
+    void startHiddenAndMinimised(HiddenStart& start);
+
     std::unique_ptr<WestonSession> compositor;
 };
 
@@ -77,6 +88,20 @@ void TestWayland::runsNatively()
     QVERIFY(app.output().contains("Quit Toskal clicked"));
 }
 
+void TestWayland::startHiddenAndMinimised(HiddenStart& start)
+{
+    QVERIFY2(start.bus.isRunning(), qPrintable(start.bus.errorString()));
+    start.notifications = std::make_unique<NotificationServer>(start.bus.connection());
+    QVERIFY(start.notifications->isRegistered());
+    start.environment = start.bus.environment(compositor->environment());
+    start.app = std::make_unique<ApplicationRun>(start.environment, QStringList{QStringLiteral("--hidden")});
+    ApplicationRun& app = *start.app;
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
+                              waitMs);
+}
+
 void TestWayland::minimisedWindowComesBack_data()
 {
     QTest::addColumn<QString>("route");
@@ -93,19 +118,14 @@ void TestWayland::minimisedWindowComesBack_data()
 void TestWayland::minimisedWindowComesBack()
 {
     QFETCH(QString, route);
-    SessionBus bus;
-    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
-    NotificationServer notifications(bus.connection());
-    QVERIFY(notifications.isRegistered());
-    const QProcessEnvironment environment = bus.environment(compositor->environment());
-
-    // As the login item starts it: hidden, and without a tray minimised once
-    // the compositor has mapped it.
-    ApplicationRun app(environment, {QStringLiteral("--hidden")});
-    QVERIFY(app.started());
-    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
-    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
-                              waitMs);
+    HiddenStart start;
+    startHiddenAndMinimised(start);
+    if (QTest::currentTestFailed())
+        return;
+    SessionBus& bus = start.bus;
+    NotificationServer& notifications = *start.notifications;
+    const QProcessEnvironment& environment = start.environment;
+    ApplicationRun& app = *start.app;
 
     if (route == QLatin1String("second start")) {
         ApplicationRun second(environment);
@@ -156,18 +176,15 @@ void TestWayland::tokenWithoutTheProtocol_data()
 void TestWayland::tokenWithoutTheProtocol()
 {
     QFETCH(QString, route);
-    SessionBus bus;
-    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
-    NotificationServer notifications(bus.connection());
-    QVERIFY(notifications.isRegistered());
-    const QProcessEnvironment environment = bus.environment(compositor->environment());
+    HiddenStart start;
+    startHiddenAndMinimised(start);
+    if (QTest::currentTestFailed())
+        return;
+    SessionBus& bus = start.bus;
+    NotificationServer& notifications = *start.notifications;
+    const QProcessEnvironment& environment = start.environment;
+    ApplicationRun& app = *start.app;
     const QString token = QStringLiteral("token-of-the-test_TIME0");
-
-    ApplicationRun app(environment, {QStringLiteral("--hidden")});
-    QVERIFY(app.started());
-    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
-    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
-                              waitMs);
 
     if (route == QLatin1String("second start")) {
         QProcessEnvironment withToken = environment;
