@@ -194,6 +194,8 @@ int main(int argc, char** argv)
     const bool gtkBridgeSettingGiven = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
     qputenv("NO_AT_BRIDGE", "1");
     QApplication app(argc, argv);
+    // Nor the startup id, which only the X11 plug-in takes out itself.
+    qunsetenv("DESKTOP_STARTUP_ID");
     if (gtkBridgeSettingGiven)
         qputenv("NO_AT_BRIDGE", gtkBridgeSetting);
     else
