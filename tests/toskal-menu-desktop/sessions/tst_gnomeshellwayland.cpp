@@ -39,6 +39,7 @@ private slots:
     void windowComesBackByTheShellsToken_data();
     void windowComesBackByTheShellsToken();
     void firstStartHandsItsTokenToTheShell();
+    void tokenTheShellDidNotGiveFallsBackToShowingAnew();
 
 private:
     bool windowShown();
@@ -257,6 +258,21 @@ void TestGnomeShellWayland::firstStartHandsItsTokenToTheShell()
                  },
                  waitMs),
              qPrintable(describe(*shell, *app)));
+}
+
+// A token the compositor does not act on (expired, or never its own): the
+// window is shown anew all the same, as without a token.
+void TestGnomeShellWayland::tokenTheShellDidNotGiveFallsBackToShowingAnew()
+{
+    startMinimisedOrClosed(false);
+    if (QTest::currentTestFailed())
+        return;
+    QProcessEnvironment environment = shell->environment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("not-a-token-of-the-shell"));
+    QCOMPARE(SessionRoutes::run(ApplicationRun::program(), {}, environment, waitMs), 0);
+    QVERIFY2(app->waitForOutput("The compositor did not take the activation token: the window is shown anew"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)
