@@ -41,7 +41,7 @@ public:
     // A click on the bubble: the default action, then the bubble closes.
     void click(uint id);
     // The same from a service that hands the program an activation token
-    // for the click first (the specification's version 1.2).
+    // for the click first (org.freedesktop.Notifications 1.2).
     void click(uint id, const QString& activationToken);
 
 public slots:
