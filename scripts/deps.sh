@@ -12,7 +12,7 @@ TOSKAL_PACKAGES=(
     imagemagick
     libkf5notifications-dev
     dbus-daemon libsm-dev libice-dev
-    qtwayland5 weston twm
+    qtwayland5 weston twm libwayland-dev wayland-protocols
     libarchive-dev
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
     at-spi2-core python3-pyatspi

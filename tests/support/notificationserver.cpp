@@ -40,6 +40,12 @@ void NotificationServer::click(uint id)
     emit NotificationClosed(id, 2);
 }
 
+void NotificationServer::click(uint id, const QString& activationToken)
+{
+    emit ActivationToken(id, activationToken);
+    click(id);
+}
+
 QStringList NotificationServer::GetCapabilities()
 {
     return {QStringLiteral("body"), QStringLiteral("actions")};

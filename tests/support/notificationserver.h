@@ -40,6 +40,9 @@ public:
 
     // A click on the bubble: the default action, then the bubble closes.
     void click(uint id);
+    // The same from a service that hands the program an activation token
+    // for the click first (org.freedesktop.Notifications 1.2).
+    void click(uint id, const QString& activationToken);
 
 public slots:
     // The interface the programs call.
@@ -52,6 +55,7 @@ public slots:
 signals:
     Q_SCRIPTABLE void NotificationClosed(uint id, uint reason);
     Q_SCRIPTABLE void ActionInvoked(uint id, const QString& actionKey);
+    Q_SCRIPTABLE void ActivationToken(uint id, const QString& activationToken);
 
     // Not on the bus: tells the test a notification arrived.
     void notified();

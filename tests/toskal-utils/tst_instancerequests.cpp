@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +109,46 @@ private slots:
         QVERIFY(!reached);
         QVERIFY2(problem.startsWith(QStringLiteral("the running Toskal ")) && problem.contains(reason),
                  qPrintable(problem));
+    }
+
+    // A start from after an update asks an instance from before it, which
+    // knows only the plain reopen: the window still comes up.
+    void reopenWithActivationReachesAnOlderInstance()
+    {
+        const sockaddr_un address = addressOf(socketPath());
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto closeServer = qScopeGuard([server] { ::close(server); });
+        QCOMPARE(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(server, 4), 0);
+        QList<QByteArray> lines;
+        // The older instance: one line per connection, "ok" only for the
+        // plain request.
+        std::thread olderInstance([server, &lines] {
+            for (int connection = 0; connection < 2; ++connection) {
+                const int client = ::accept(server, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                QByteArray line;
+                char c = 0;
+                while (::read(client, &c, 1) == 1 && c != '\n')
+                    line += c;
+                lines.append(line);
+                const QByteArray reply = line == "reopen" ? QByteArrayLiteral("ok\n")
+                                                          : QByteArrayLiteral("error unknown request\n");
+                (void)!::write(client, reply.constData(), size_t(reply.size()));
+                ::close(client);
+                if (line == "reopen")
+                    return;
+            }
+        });
+        platform::LaunchActivation activation;
+        activation.activationToken = QStringLiteral("token");
+        QString problem;
+        const bool reached = platform::Session::requestReopen(key, 5000, &problem, activation);
+        olderInstance.join();
+        QVERIFY2(reached, qPrintable(problem));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.last(), QByteArray("reopen"));
     }
 };
 

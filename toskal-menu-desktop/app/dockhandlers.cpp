@@ -42,7 +42,14 @@ void install(platform::Session* session, platform::Session::Request request,
 void dockClickHandler()
 {
     qDebug() << "Pressed on dock icon, app should expand now";
-    if (MainWindow* window = mainWindow.load())
+    MainWindow* window = mainWindow.load();
+    if (!window)
+        return;
+    // Another start hands on what its launcher gave it.
+    platform::Session* session = platform::Session::instance();
+    if (session && !session->reopenActivation().isEmpty())
+        window->showWindowFor(session->reopenActivation());
+    else
         window->showWindow();
 }
 

@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "messagehandler.h"
 #include "platform/autostart.h"
+#include "platform/launchactivation.h"
 #include "platform/session.h"
 #include "remotecontrol.h"
 #include "runguard.h"
@@ -179,6 +180,12 @@ int main(int argc, char** argv)
     qDebug().noquote() << "changed library paths:" << QCoreApplication::libraryPaths().join(QLatin1Char(','));
 
     const DisplayLoss::DisarmedAtEnd displayLossHandledUntilHere;
+    // Before the application object: the toolkit's X11 plug-in takes the
+    // startup id out of the environment (and ends its launch with the first
+    // window, which a start that gives way never shows). The token is not
+    // passed on to the programs this one starts.
+    const platform::LaunchActivation launchActivation = platform::LaunchActivation::fromEnvironment();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     // The GTK platform theme (the toolkit's choice on GNOME) starts GTK,
     // whose own accessibility bridge would put a second, empty "Toskal" on the
     // accessibility bus beside the toolkit's own. Only for this start: the
@@ -187,6 +194,8 @@ int main(int argc, char** argv)
     const bool gtkBridgeSettingGiven = qEnvironmentVariableIsSet("NO_AT_BRIDGE");
     qputenv("NO_AT_BRIDGE", "1");
     QApplication app(argc, argv);
+    // Nor the startup id, which only the X11 plug-in takes out itself.
+    qunsetenv("DESKTOP_STARTUP_ID");
     if (gtkBridgeSettingGiven)
         qputenv("NO_AT_BRIDGE", gtkBridgeSetting);
     else
@@ -234,7 +243,8 @@ int main(int argc, char** argv)
         // back: the running instance gets the same request as a dock click.
         // Once it has taken it, this start has done its job.
         QString unanswered;
-        if (platform::Session::requestReopen(settings->runGuardKey, reopenAnswerLimitMs, &unanswered)) {
+        if (platform::Session::requestReopen(settings->runGuardKey, reopenAnswerLimitMs, &unanswered,
+                                             launchActivation)) {
             printLine(QStringLiteral("Toskal is already running; its window was brought up."));
             return 0;
         }
@@ -315,6 +325,8 @@ int main(int argc, char** argv)
         // processor, and the user waited longer for the window.
         SdkHelper* engine = SdkHelper::instance(nullptr);
         AfterFirstFrame::run(mainWindow.load(), engineStartLimitMs, [engine] { engine->startToskal(); });
+        // The launcher waits to hear that its launch is complete.
+        mainWindow.load()->completeLaunch(launchActivation);
 
         DisplayLoss::arm();
         result = QApplication::exec();

@@ -324,9 +324,23 @@ void RemoteControl::Quit()
 
 // Methods of org.freedesktop.Application
 
-void RemoteControl::Activate(const QVariantMap&)
+namespace
 {
-    controller->showWindow();
+
+// What the desktop's launcher handed over in the call's platform data.
+platform::LaunchActivation activationIn(const QVariantMap& platformData)
+{
+    platform::LaunchActivation activation;
+    activation.activationToken = platformData.value(QStringLiteral("activation-token")).toString();
+    activation.startupId = platformData.value(QStringLiteral("desktop-startup-id")).toString();
+    return activation;
+}
+
+} // namespace
+
+void RemoteControl::Activate(const QVariantMap& platformData)
+{
+    controller->showWindowFor(activationIn(platformData));
 }
 
 void RemoteControl::Open(const QStringList&, const QVariantMap&)
@@ -335,18 +349,19 @@ void RemoteControl::Open(const QStringList&, const QVariantMap&)
            QStringLiteral("Toskal opens no files."));
 }
 
-void RemoteControl::ActivateAction(const QString& actionName, const QVariantList&, const QVariantMap&)
+void RemoteControl::ActivateAction(const QString& actionName, const QVariantList&,
+                                   const QVariantMap& platformData)
 {
     if (actionName == openAction) {
-        controller->showWindow();
+        controller->showWindowFor(activationIn(platformData));
     } else if (actionName == restartEngineAction) {
-        controller->showWindow();
+        controller->showWindowFor(activationIn(platformData));
         if (engine->isEngineRunning())
             qDebug() << "Restart Engine from the desktop: the engine runs, nothing to do";
         else
             controller->restartEngine();
     } else if (actionName == saveDiagnosticsAction) {
-        controller->showWindow();
+        controller->showWindowFor(activationIn(platformData));
         // The dialog waits for the user; the desktop's call does not.
         QTimer::singleShot(0, controller, &MainWindow::saveDiagnostics);
     } else {

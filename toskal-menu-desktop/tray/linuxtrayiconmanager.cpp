@@ -1,5 +1,6 @@
 #include "linuxtrayiconmanager.h"
 
+#include "notificationactivationtokens.h"
 #include "notificationsinterface.h"
 #include "sessionbuslink.h"
 
@@ -57,6 +58,7 @@ void LinuxTrayIconManager::useBus(const QDBusConnection& connection)
     connect(actions, &OrgFreedesktopNotificationsInterface::ActionInvoked, this,
             &LinuxTrayIconManager::onActionInvoked);
     listening = actions->isValid();
+    activationTokens = new NotificationActivationTokens(actions, this);
     watcher = new QDBusServiceWatcher(
         service, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
         this);
@@ -77,6 +79,8 @@ void LinuxTrayIconManager::forgetBus()
     watcher = nullptr;
     delete actions;
     actions = nullptr;
+    delete activationTokens;
+    activationTokens = nullptr;
     bus = QDBusConnection(QString());
     listening = false;
     serviceRunning = serviceActivatable = ownerKnown = activatableKnown = false;
@@ -149,6 +153,11 @@ void LinuxTrayIconManager::createNotification(char* title, char* text)
 
 void LinuxTrayIconManager::onActionInvoked(uint id, const QString& action)
 {
-    if (action == QLatin1String("default") && shown.remove(id))
+    const QString token = activationTokens ? activationTokens->take(id) : QString();
+    if (action != QLatin1String("default") || !shown.remove(id))
+        return;
+    if (token.isEmpty())
         showWindow();
+    else
+        emit clickedWithActivationToken(token);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class OrgFreedesktopNotificationsInterface;
+class NotificationActivationTokens;
 class QDBusServiceWatcher;
 
 // Notifications through the desktop's notification service
@@ -38,6 +39,9 @@ public:
 
 signals:
     void trayIconClicked();
+    // A click on a notification whose service handed over an activation
+    // token for it.
+    void clickedWithActivationToken(const QString& token);
     void trayIconQuit();
 
 private:
@@ -49,6 +53,7 @@ private:
     QDBusConnection bus{QString()};
     QDBusServiceWatcher* watcher = nullptr;
     OrgFreedesktopNotificationsInterface* actions = nullptr;
+    NotificationActivationTokens* activationTokens = nullptr;
     QSet<uint> shown;
     bool listening = false;
     bool serviceRunning = false;

@@ -18,6 +18,15 @@ TrayPresence::TrayPresence(MainWindow* controller)
     notifications->setParent(controller);
     QObject::connect(notifications, &LinuxTrayIconManager::trayIconClicked, controller,
                      &MainWindow::showWindow);
+    QObject::connect(notifications, &LinuxTrayIconManager::clickedWithActivationToken, controller,
+                     [controller](const QString& token) {
+                         // On X11 a service hands a startup notification
+                         // id as the token.
+                         platform::LaunchActivation activation;
+                         activation.activationToken = token;
+                         activation.startupId = token;
+                         controller->showWindowFor(activation);
+                     });
     QObject::connect(notifications, &LinuxTrayIconManager::trayIconQuit, controller, &MainWindow::exitApp);
 }
 

@@ -109,6 +109,19 @@ public:
         diagnostics->saveTo(path, existing, std::move(done));
     }
 
+    // showWindow() for a request a launcher made and handed activation for
+    // (another start, the desktop's activation, a notification's click):
+    // the window comes to the front in the launcher's name.
+    void showWindowFor(const platform::LaunchActivation& activation)
+    {
+        window->showAtLaunchersRequest(activation);
+    }
+
+    // Hands the activation the launcher gave this start to the compositor
+    // with the first frame of the window (Wayland; the toolkit completes an
+    // X11 launch itself).
+    void completeLaunch(const platform::LaunchActivation& activation) { window->completeLaunch(activation); }
+
     // The engine's state and what else the scene shows, for the
     // application's other doors to them.
     EngineState* engineState() const { return state; }

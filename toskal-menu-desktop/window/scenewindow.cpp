@@ -4,7 +4,9 @@
 #include "embeddedviewexposer.h"
 #include "embeddedviewfocus.h"
 #include "mywidget.h"
+#include "startupnotification.h"
 #include "testwaits.h"
+#include "tokenactivation.h"
 #include "traypresence.h"
 #include "windowactivation.h"
 
@@ -28,6 +30,18 @@ namespace
 // for want of one.
 constexpr int panelWaitMs = 5000;
 constexpr int panelPollMs = 250;
+
+// How long a compositor may take to activate a window in the name of a token
+// before the token counts as refused.
+constexpr int tokenActivationWaitMs = 1500;
+
+// The token a Wayland compositor activates a window for. A launcher that
+// knows only startup notification (GLib's, before 2.76) hands the
+// compositor's token as the startup id.
+QString waylandToken(const platform::LaunchActivation& activation)
+{
+    return activation.activationToken.isEmpty() ? activation.startupId : activation.activationToken;
+}
 
 // GNOME has no task bar: its minimised windows are found in the Activities
 // overview.
@@ -226,6 +240,58 @@ void SceneWindow::showAtUserRequest()
     // A minimised window stays mapped under some window managers, which take
     // it out of the minimised state only when it is activated.
     WindowActivation::bringToFront(windowWidget);
+}
+
+void SceneWindow::showAtLaunchersRequest(const platform::LaunchActivation& activation)
+{
+    const QString token = waylandToken(activation);
+    if (!token.isEmpty() && TokenActivation::isOffered() && windowWidget->isVisible()) {
+        keptHidden = false;
+        ++userRequests;
+        qDebug() << "The window is brought to the front with the desktop's activation token";
+        show();
+        TokenActivation::activate(windowWidget->windowHandle(), token);
+        showAnewUnlessActivated();
+        return;
+    }
+    if (!activation.startupId.isEmpty() && StartupNotification::isUsed()) {
+        keptHidden = false;
+        ++userRequests;
+        qDebug() << "The window is brought to the front with the launch's startup notification";
+        show();
+        StartupNotification::bringToFront(windowWidget, activation.startupId);
+        // The launcher's busy cursor ends.
+        StartupNotification::complete(activation.startupId);
+        return;
+    }
+    if (!token.isEmpty() && WindowActivation::comesBackOnlyAsANewWindow() && windowWidget->isVisible())
+        qDebug() << "The compositor takes no activation token: the window comes up without it";
+    showAtUserRequest();
+}
+
+void SceneWindow::completeLaunch(const platform::LaunchActivation& activation)
+{
+    const QString token = waylandToken(activation);
+    if (token.isEmpty() || keptHidden || !WindowActivation::comesBackOnlyAsANewWindow())
+        return;
+    AfterFirstFrame::run(view, firstFrameLimitMs, [this, token] {
+        if (TokenActivation::activate(windowWidget->windowHandle(), token))
+            qDebug() << "The launch's activation token went to the compositor with the first window";
+    });
+}
+
+void SceneWindow::showAnewUnlessActivated()
+{
+    const int requestsBefore = userRequests;
+    QTimer::singleShot(
+        TestWaits::ms("activation-token", tokenActivationWaitMs), view, [this, requestsBefore] {
+            if (userRequests != requestsBefore || !windowWidget->isVisible() ||
+                windowWidget->isActiveWindow())
+                return;
+            qDebug() << "The compositor did not take the activation token: the window is shown anew";
+            hide();
+            show();
+        });
 }
 
 void SceneWindow::closeToBackground()

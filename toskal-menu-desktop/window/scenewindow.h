@@ -1,6 +1,8 @@
 #ifndef SCENEWINDOW_H
 #define SCENEWINDOW_H
 
+#include "platform/launchactivation.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -50,6 +52,17 @@ public:
     void tellFailure(const QString& text);
     // The user asked for the window: it comes up and to the front.
     void showAtUserRequest();
+    // The same, for a request a launcher made (another start, the desktop's
+    // activation, a click on a notification) and handed activation for: on
+    // Wayland the compositor activates the window in the name of its token,
+    // on X11 the window comes up with the launch's time and the launch is
+    // completed. Without a way to use it, as showAtUserRequest().
+    void showAtLaunchersRequest(const platform::LaunchActivation& activation);
+    // This start's own launch: on Wayland its token goes to the compositor
+    // with the window's first frame, which completes the launch (the
+    // launcher's busy sign ends) and gives the new window the focus in the
+    // launcher's name. Nothing for a hidden start.
+    void completeLaunch(const platform::LaunchActivation& activation);
     void closeToBackground();
     // Shows a visible window again on a changed desktop.
     void reshowIfVisible();
@@ -61,6 +74,9 @@ public:
 
 private:
     void waitForPanel(int remainingMs);
+    // After a token was handed to the compositor: a window still not active
+    // a while later (a token the compositor refused) is shown anew.
+    void showAnewUnlessActivated();
     // Once per change of the scene's size, after both of its sides changed.
     void scheduleFollowingTheScene();
     void followSceneSize();

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SESSION_H
 #define PLATFORM_SESSION_H
 
+#include "launchactivation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,7 +93,15 @@ public:
     // its reopen handler; otherwise false, with the reason in *problem. The
     // socket must be served by a process of this same user, which is made
     // sure of before anything is sent.
-    static bool requestReopen(const QString& key, int timeoutMs = 2000, QString* problem = nullptr);
+    // What the launcher handed to this start goes with the request
+    // (activation): the running instance's window comes to the front in the
+    // launcher's name. An instance too old to take it gets the plain
+    // request.
+    static bool requestReopen(const QString& key, int timeoutMs = 2000, QString* problem = nullptr,
+                              const LaunchActivation& activation = LaunchActivation());
+    // While the reopen handler runs: what the start that asked handed on
+    // (empty for a plain request, and outside the handler).
+    const LaunchActivation& reopenActivation() const { return currentReopenActivation; }
 
     // Other requests on the same socket: a line "<name> <argument>" from a
     // process of the same user is answered with one line, the handler's
@@ -127,6 +137,7 @@ private:
     void onRequestLine(QLocalSocket* connection, const QByteArray& line);
 
     Handler reopenHandler;
+    LaunchActivation currentReopenActivation;
     Handler terminateHandler;
     bool answering = true;
     std::map<QByteArray, RequestHandler> requestHandlers;

@@ -52,6 +52,11 @@ void onTerminationSignal(int signalNumber)
 }
 
 const QByteArray reopenRequest = QByteArrayLiteral("reopen");
+// A reopen with what the launcher handed on: "reopen-activated <token>
+// <startup id>", each percent-encoded (so neither holds a blank), either
+// may be empty.
+const QByteArray activatedReopenRequest = QByteArrayLiteral("reopen-activated");
+const QByteArray unknownRequestReply = QByteArrayLiteral("error unknown request");
 
 // The running instance's socket, in the user's private runtime folder; the
 // key is hashed because it may hold any character.
@@ -321,9 +326,25 @@ void Session::onRequestLine(QLocalSocket* connection, const QByteArray& line)
     }
     const int blank = line.indexOf(' ');
     const QByteArray name = blank < 0 ? line : line.left(blank);
+    if (name == activatedReopenRequest) {
+        const QList<QByteArray> fields = line.mid(blank + 1).split(' ');
+        if (blank < 0 || fields.size() != 2) {
+            LocalListener::finish(connection, QByteArrayLiteral("error malformed reopen request"));
+            return;
+        }
+        currentReopenActivation.activationToken =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
+        currentReopenActivation.startupId = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]));
+        const bool taken = receive(Request::Reopen);
+        currentReopenActivation = LaunchActivation();
+        LocalListener::finish(connection,
+                              taken ? QByteArrayLiteral("ok")
+                                    : QByteArrayLiteral("error the running Toskal does not answer"));
+        return;
+    }
     const auto handler = requestHandlers.find(name);
     if (handler == requestHandlers.end()) {
-        LocalListener::finish(connection, QByteArrayLiteral("error unknown request"));
+        LocalListener::finish(connection, unknownRequestReply);
         return;
     }
     QPointer<QLocalSocket> guarded(connection);
@@ -357,17 +378,31 @@ bool Session::sendRequest(const QString& key, const QByteArray& name, const QByt
     return true;
 }
 
-bool Session::requestReopen(const QString& key, int timeoutMs, QString* problem)
+bool Session::requestReopen(const QString& key, int timeoutMs, QString* problem,
+                            const LaunchActivation& activation)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    if (!connectToInstance(socket, key, deadline, problem))
-        return false;
+    QByteArray line = reopenRequest;
+    if (!activation.isEmpty())
+        line = activatedReopenRequest + ' ' + activation.activationToken.toUtf8().toPercentEncoding() + ' ' +
+               activation.startupId.toUtf8().toPercentEncoding();
     QByteArray answer;
-    if (!exchange(socket, reopenRequest, deadline, &answer)) {
-        setProblem(problem, QStringLiteral("the running Toskal did not answer within %1 s")
-                                .arg(double(timeoutMs) / 1000.0, 0, 'g', 3));
-        return false;
+    for (;;) {
+        QLocalSocket socket;
+        if (!connectToInstance(socket, key, deadline, problem))
+            return false;
+        if (!exchange(socket, line, deadline, &answer)) {
+            setProblem(problem, QStringLiteral("the running Toskal did not answer within %1 s")
+                                    .arg(double(timeoutMs) / 1000.0, 0, 'g', 3));
+            return false;
+        }
+        // An instance from before activations were handed on still brings
+        // its window up for the plain request.
+        if (answer == unknownRequestReply && line != reopenRequest) {
+            line = reopenRequest;
+            continue;
+        }
+        break;
     }
     if (answer != "ok") {
         setProblem(problem, QString::fromUtf8(answer));

@@ -55,12 +55,21 @@ private:
         return printed;
     }
 
-    // A second launch of the application, as another process.
-    static bool launchAgain()
+    // A second launch of the application, as another process, with what its
+    // launcher handed it.
+    static bool launchAgain(const platform::LaunchActivation& activation = platform::LaunchActivation())
     {
         // The answer comes from this process's event loop: it must keep
         // running while the second launch waits.
         QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        if (!activation.activationToken.isEmpty())
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activation.activationToken);
+        if (!activation.startupId.isEmpty())
+            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), activation.startupId);
+        second.setProcessEnvironment(environment);
         second.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--request-reopen"), GS::instance()->runGuardKey});
         QElapsedTimer timer;
@@ -185,6 +194,43 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Pressed on dock icon, app should expand now")), 2);
     }
 
+    void reopenHandsOnTheLaunchersActivation_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("startupId");
+        QTest::newRow("token and startup id")
+            << QStringLiteral("4f1c-token") << QStringLiteral("launcher-1_TIME42");
+        QTest::newRow("startup id only") << QString() << QStringLiteral("launcher-2_TIME43");
+        QTest::newRow("token only") << QStringLiteral("token-only") << QString();
+        // Neither may cut the request line or run into the other.
+        QTest::newRow("blanks, percent signs, line feeds")
+            << QStringLiteral("a b%20c\nd") << QStringLiteral("x y_TIME%1\u00e9");
+        QTest::newRow("nothing handed over") << QString() << QString();
+    }
+
+    // What the launcher handed to the second launch reaches the running
+    // instance's reopen handler whole.
+    void reopenHandsOnTheLaunchersActivation()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, startupId);
+        platform::Session* session = platform::Session::instance();
+        platform::LaunchActivation seen;
+        seen.activationToken = seen.startupId = QStringLiteral("<not called>");
+        QVERIFY(session->setHandler(platform::Session::Request::Reopen,
+                                    [session, &seen] { seen = session->reopenActivation(); }));
+        auto restore = qScopeGuard(
+            [session] { session->setHandler(platform::Session::Request::Reopen, dockClickHandler); });
+        platform::LaunchActivation activation;
+        activation.activationToken = token;
+        activation.startupId = startupId;
+        QVERIFY(launchAgain(activation));
+        QCOMPARE(seen.activationToken, token);
+        QCOMPARE(seen.startupId, startupId);
+        // Only while the handler runs.
+        QVERIFY(session->reopenActivation().isEmpty());
+    }
+
     // What goes straight to standard output, not through the log, word for
     // word: the handlers' registration as the session stands (the handlers
     // are held from the tests above), and the controller's quitting slot.
@@ -265,7 +311,10 @@ int main(int argc, char** argv)
     // Played by a second launch: asks the running instance to reopen.
     if (argc == 3 && std::string(argv[1]) == "--request-reopen") {
         QCoreApplication app(argc, argv);
-        return platform::Session::requestReopen(QString::fromUtf8(argv[2])) ? 0 : 1;
+        return platform::Session::requestReopen(QString::fromUtf8(argv[2]), 2000, nullptr,
+                                                platform::LaunchActivation::fromEnvironment())
+                   ? 0
+                   : 1;
     }
     QApplication app(argc, argv);
     TestDockHandlers test;

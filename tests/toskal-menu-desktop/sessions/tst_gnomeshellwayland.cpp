@@ -36,9 +36,16 @@ private slots:
     void windowComesBack_data();
     void windowComesBack();
     void saveDiagnosticsShowsItsDialog();
+    void windowComesBackByTheShellsToken_data();
+    void windowComesBackByTheShellsToken();
+    void firstStartHandsItsTokenToTheShell();
+    void tokenTheShellDidNotGiveFallsBackToShowingAnew();
 
 private:
     bool windowShown();
+    // Starts the application and has the shell minimise or close its
+    // window, as the person would.
+    void startMinimisedOrClosed(bool closed);
     std::unique_ptr<GnomeShellSession> shell;
     std::unique_ptr<ApplicationRun> app;
 };
@@ -144,6 +151,128 @@ void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
         QTest::qWaitFor(
             [&] { return !shell->window(QStringLiteral("Save Diagnostics")).toObject().isEmpty(); }, waitMs),
         qPrintable(describe(*shell, *app)));
+}
+
+void TestGnomeShellWayland::startMinimisedOrClosed(bool closed)
+{
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+    const QString findWindow =
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
+            .arg(SessionRoutes::windowTitle);
+    if (closed)
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
+                     .isUndefined());
+    else
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+}
+
+void TestGnomeShellWayland::windowComesBackByTheShellsToken_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("secondStart");
+    for (const bool closed : {false, true}) {
+        for (const bool secondStart : {false, true})
+            QTest::addRow("%s, %s", closed ? "closed" : "minimised",
+                          secondStart ? "second start with the shell's token"
+                                      : "the shell launches the entry")
+                << closed << secondStart;
+    }
+}
+
+// The shell hands an activation token to what it launches: through the
+// desktop's activation (the entry is D-Bus activatable, so the launch is an
+// Activate call with the token as its startup id), or in the environment of
+// a start. The compositor activates the window in the token's name: no new
+// window, and it comes back focused.
+void TestGnomeShellWayland::windowComesBackByTheShellsToken()
+{
+    QFETCH(bool, closed);
+    QFETCH(bool, secondStart);
+
+    startMinimisedOrClosed(closed);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString launchContext =
+        QStringLiteral("const info = imports.gi.Gio.DesktopAppInfo.new('com.toskal.Toskal.desktop');"
+                       // The time of the click, as the shell's own launchers give it: the
+                       // compositor takes a token only if it is newer than the person's
+                       // last input.
+                       "const context = global.create_app_launch_context("
+                       "global.display.get_current_time_roundtrip(), -1);");
+    if (secondStart) {
+        const QJsonValue token =
+            shell->evaluate(launchContext + QStringLiteral("context.get_startup_notify_id(info, []);"));
+        QVERIFY2(token.isString() && !token.toString().isEmpty(), qPrintable(shell->errorString()));
+        QProcessEnvironment environment = shell->environment();
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token.toString());
+        QByteArray output;
+        QCOMPARE(SessionRoutes::run(ApplicationRun::program(), {}, environment, waitMs, &output), 0);
+    } else {
+        QVERIFY2(shell->evaluate(launchContext + QStringLiteral("info.launch([], context);")).toBool(),
+                 qPrintable(shell->errorString()));
+    }
+
+    QVERIFY2(app->waitForOutput("The window is brought to the front with the desktop's activation token"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe(*shell, *app)));
+    // The compositor took the token: the window was not shown anew.
+    QCOMPARE(app->count("did not take the activation token"), 0);
+    QCOMPARE(app->count("The window is shown anew"), 0);
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+}
+
+// A launcher that starts the program itself (not through the bus) puts its
+// token in the environment: the first window hands it to the compositor,
+// which completes the launch and gives the window the focus.
+void TestGnomeShellWayland::firstStartHandsItsTokenToTheShell()
+{
+    const QJsonValue token = shell->evaluate(QStringLiteral(
+        "global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1)"
+        ".get_startup_notify_id(imports.gi.Gio.DesktopAppInfo.new('com.toskal.Toskal.desktop'), []);"));
+    QVERIFY2(token.isString() && !token.toString().isEmpty(), qPrintable(shell->errorString()));
+    QProcessEnvironment environment = shell->environment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token.toString());
+    app = std::make_unique<ApplicationRun>(environment);
+    QVERIFY(app->started());
+    QVERIFY2(app->waitForOutput("The launch's activation token went to the compositor with the first window"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe(*shell, *app)));
+}
+
+// A token the compositor does not act on (expired, or never its own): the
+// window is shown anew all the same, as without a token.
+void TestGnomeShellWayland::tokenTheShellDidNotGiveFallsBackToShowingAnew()
+{
+    startMinimisedOrClosed(false);
+    if (QTest::currentTestFailed())
+        return;
+    QProcessEnvironment environment = shell->environment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("not-a-token-of-the-shell"));
+    QCOMPARE(SessionRoutes::run(ApplicationRun::program(), {}, environment, waitMs), 0);
+    QVERIFY2(app->waitForOutput("The compositor did not take the activation token: the window is shown anew"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)

@@ -34,6 +34,7 @@ private slots:
     void trayShowsTheItemWithOpenToskalFirst();
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
+    void shellsLaunchBringsTheWindowBack();
 
 private:
     void startSession(const QStringList& extensions);
@@ -167,6 +168,44 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
     const int knownFaultWaitMs = 15000;
     QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, knownFaultWaitMs), qPrintable(describe()));
+}
+
+// The shell launching the entry (the app grid, the dash, a search), as it
+// does while Toskal runs minimised without a tray: the entry is D-Bus
+// activatable, so the launch is an Activate call that carries the launch's
+// startup id. The window is named with it and activated with the launch's
+// time, and the launch is completed.
+void TestGnomeShellX11::shellsLaunchBringsTheWindowBack()
+{
+    startSession({});
+    if (QTest::currentTestFailed())
+        return;
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    shell->evaluate(
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
+                       "=== '%1').minimize()")
+            .arg(SessionRoutes::windowTitle));
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
+
+    QVERIFY2(shell
+                 ->evaluate(QStringLiteral(
+                     "imports.gi.Gio.DesktopAppInfo.new('com.toskal.Toskal.desktop').launch([], "
+                     "global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1));"))
+                 .toBool(),
+             qPrintable(shell->errorString()));
+    QVERIFY2(app->waitForOutput("The window is brought to the front with the launch's startup notification"),
+             qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe()));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)

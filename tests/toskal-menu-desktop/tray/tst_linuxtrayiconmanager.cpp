@@ -88,6 +88,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.bodies().contains(QString::fromUtf8(text)), 30000);
     }
 
+    void clickCarriesTheServicesToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("forThisNotification");
+        QTest::newRow("token for the click") << QStringLiteral("token-1") << true;
+        QTest::newRow("service without tokens") << QString() << true;
+        // Sent for another program's notification, which this program also
+        // hears: not this click's.
+        QTest::newRow("token for another notification") << QStringLiteral("token-2") << false;
+    }
+
+    // A service that hands over an activation token before the click
+    // (ActivationToken, then ActionInvoked) has the window brought up in the
+    // token's name; without one, the click shows it as always.
+    void clickCarriesTheServicesToken()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, forThisNotification);
+        NotificationServer server(bus->connection());
+        QVERIFY(server.isRegistered());
+        LinuxTrayIconManager manager;
+        QTRY_VERIFY_WITH_TIMEOUT(manager.canNotify(), 30000);
+        QSignalSpy plainClicks(&manager, &LinuxTrayIconManager::trayIconClicked);
+        QSignalSpy tokenClicks(&manager, &LinuxTrayIconManager::clickedWithActivationToken);
+        char title[] = "Toskal";
+        char text[] = "Toskal not calibrated. Please Calibrate!";
+        manager.createNotification(title, text);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received().size(), 1, 30000);
+        const uint id = server.received().first().id;
+        // The service answered the call before it sends the click's
+        // signals, and the bus keeps their order: the manager knows the
+        // notification's id by the time the click comes.
+
+        if (token.isEmpty()) {
+            server.click(id);
+        } else if (forThisNotification) {
+            server.click(id, token);
+        } else {
+            emit server.ActivationToken(id + 1000, token);
+            server.click(id);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(plainClicks.size() + tokenClicks.size(), 1, 30000);
+        if (!token.isEmpty() && forThisNotification) {
+            QCOMPARE(tokenClicks.size(), 1);
+            QCOMPARE(tokenClicks.first().first().toString(), token);
+        } else {
+            QCOMPARE(plainClicks.size(), 1);
+        }
+    }
+
     void cleanupTestCase() { bus.reset(); }
 };
 

@@ -2,6 +2,7 @@
 #include "notificationserver.h"
 #include "sessionbus.h"
 #include "spawn.h"
+#include "startupnotificationmonitor.h"
 #include "xvfbsession.h"
 
 #include <QDBusInterface>
@@ -180,24 +181,31 @@ void TestRealDesktops::minimisedWindowComesBack_data()
 {
     QTest::addColumn<QByteArray>("windowManager");
     QTest::addColumn<QList<QByteArray>>("arguments");
-    QTest::addColumn<bool>("byNotification");
+    QTest::addColumn<QString>("route");
 
     const QList<QByteArray> mutter{"--x11", "--replace", "--sm-disable"};
     const QList<QByteArray> xfwm4{"--sm-client-disable", "--compositor=off"};
     const QList<QByteArray> openbox{"--sm-disable"};
+    const QString secondStart = QStringLiteral("second start");
     // GNOME's window manager keeps a minimised window mapped: only an
     // activation brings it back.
-    QTest::newRow("mutter, second start") << QByteArray("mutter") << mutter << false;
-    QTest::newRow("mutter, notification click") << QByteArray("mutter") << mutter << true;
-    QTest::newRow("xfwm4, second start") << QByteArray("xfwm4") << xfwm4 << false;
-    QTest::newRow("openbox, second start") << QByteArray("openbox") << openbox << false;
+    QTest::newRow("mutter, second start") << QByteArray("mutter") << mutter << secondStart;
+    QTest::newRow("mutter, notification click")
+        << QByteArray("mutter") << mutter << QStringLiteral("notification");
+    // A launcher (the desktop's menu or dock) announces its launch and shows
+    // a busy cursor until the launched program says it is complete. The
+    // start that gives way hands the launch's id to the running instance.
+    QTest::newRow("mutter, second start by a launcher")
+        << QByteArray("mutter") << mutter << QStringLiteral("launcher");
+    QTest::newRow("xfwm4, second start") << QByteArray("xfwm4") << xfwm4 << secondStart;
+    QTest::newRow("openbox, second start") << QByteArray("openbox") << openbox << secondStart;
 }
 
 void TestRealDesktops::minimisedWindowComesBack()
 {
     QFETCH(QByteArray, windowManager);
     QFETCH(QList<QByteArray>, arguments);
-    QFETCH(bool, byNotification);
+    QFETCH(QString, route);
 
     XvfbSession display(XvfbSession::NoTray);
     QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
@@ -208,6 +216,8 @@ void TestRealDesktops::minimisedWindowComesBack()
     const QProcessEnvironment environment = desktopEnvironment(display, bus);
     QVERIFY2(display.startWindowManager(windowManager, arguments, environment),
              qPrintable(display.errorString()));
+    StartupNotificationMonitor launcher(environment.value(QStringLiteral("DISPLAY")));
+    QVERIFY(launcher.isConnected());
 
     // As the login item starts it: hidden, and without a tray minimised,
     // once it has looked for a panel (5 s, here shortened: no panel comes).
@@ -218,15 +228,31 @@ void TestRealDesktops::minimisedWindowComesBack()
     QVERIFY2(app.waitForOutput("Started hidden without a tray"), qPrintable(app.describe()));
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Iconic"), waitMs);
 
-    if (byNotification) {
+    // As a launcher does it: the launch is announced, with the time of the
+    // click, and its id handed to the start.
+    const QByteArray id = "launcher-of-the-test-1_TIME" + QByteArray::number(launcher.serverTime());
+    if (route == QLatin1String("notification")) {
         // Without a calibration the engine reports -6: a notification,
         // clicked.
         QTRY_VERIFY_WITH_TIMEOUT(!notifications.received().isEmpty(), waitMs);
         notifications.click(notifications.received().first().id);
+    } else if (route == QLatin1String("launcher")) {
+        launcher.send("new: ID=" + id + " NAME=Toskal SCREEN=0");
+        QProcessEnvironment launched = environment;
+        launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(id));
+        QCOMPARE(run(ApplicationRun::program(), {}, launched, waitMs), 0);
     } else {
         startAgainByHand(display, environment);
     }
     QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+    if (route == QLatin1String("launcher")) {
+        QVERIFY2(
+            app.waitForOutput("The window is brought to the front with the launch's startup notification"),
+            qPrintable(app.describe()));
+        // The busy cursor ends.
+        QTRY_VERIFY2_WITH_TIMEOUT(launcher.messages().contains("remove: ID=" + id),
+                                  qPrintable(launcher.messages().join('\n')), waitMs);
+    }
     QVERIFY2(app.isRunning(), qPrintable(app.describe()));
 }
 

@@ -29,8 +29,21 @@ private slots:
     void runsNatively();
     void minimisedWindowComesBack_data();
     void minimisedWindowComesBack();
+    void tokenWithoutTheProtocol_data();
+    void tokenWithoutTheProtocol();
 
 private:
+    // A run as the login item starts it, on a bus of its own with a
+    // notification service: hidden, and without a tray minimised once the
+    // compositor has mapped it.
+    struct HiddenStart {
+        SessionBus bus;
+        std::unique_ptr<NotificationServer> notifications;
+        QProcessEnvironment environment;
+        std::unique_ptr<ApplicationRun> app;
+    };
+    void startHiddenAndMinimised(HiddenStart& start);
+
     std::unique_ptr<WestonSession> compositor;
 };
 
@@ -75,6 +88,20 @@ void TestWayland::runsNatively()
     QVERIFY(app.output().contains("Quit Toskal clicked"));
 }
 
+void TestWayland::startHiddenAndMinimised(HiddenStart& start)
+{
+    QVERIFY2(start.bus.isRunning(), qPrintable(start.bus.errorString()));
+    start.notifications = std::make_unique<NotificationServer>(start.bus.connection());
+    QVERIFY(start.notifications->isRegistered());
+    start.environment = start.bus.environment(compositor->environment());
+    start.app = std::make_unique<ApplicationRun>(start.environment, QStringList{QStringLiteral("--hidden")});
+    ApplicationRun& app = *start.app;
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
+                              waitMs);
+}
+
 void TestWayland::minimisedWindowComesBack_data()
 {
     QTest::addColumn<QString>("route");
@@ -91,19 +118,14 @@ void TestWayland::minimisedWindowComesBack_data()
 void TestWayland::minimisedWindowComesBack()
 {
     QFETCH(QString, route);
-    SessionBus bus;
-    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
-    NotificationServer notifications(bus.connection());
-    QVERIFY(notifications.isRegistered());
-    const QProcessEnvironment environment = bus.environment(compositor->environment());
-
-    // As the login item starts it: hidden, and without a tray minimised once
-    // the compositor has mapped it.
-    ApplicationRun app(environment, {QStringLiteral("--hidden")});
-    QVERIFY(app.started());
-    QVERIFY2(app.waitForOutput("The window is minimised now that it is shown"), qPrintable(app.describe()));
-    QTRY_VERIFY2_WITH_TIMEOUT(!compositor->showsWindow(windowTitle), qPrintable(compositor->sceneGraph()),
-                              waitMs);
+    HiddenStart start;
+    startHiddenAndMinimised(start);
+    if (QTest::currentTestFailed())
+        return;
+    SessionBus& bus = start.bus;
+    NotificationServer& notifications = *start.notifications;
+    const QProcessEnvironment& environment = start.environment;
+    ApplicationRun& app = *start.app;
 
     if (route == QLatin1String("second start")) {
         ApplicationRun second(environment);
@@ -135,6 +157,57 @@ void TestWayland::minimisedWindowComesBack()
              qPrintable(compositor->sceneGraph()));
     QVERIFY2(!app.output().contains("Wayland does not support QWindow::requestActivate()"),
              qPrintable(app.describe()));
+    QVERIFY(app.isRunning());
+}
+
+void TestWayland::tokenWithoutTheProtocol_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("second start with a token") << QStringLiteral("second start");
+    QTest::newRow("bus Activate with a token") << QStringLiteral("activation-token");
+    // GLib's launchers before 2.76 hand the token as the startup id only.
+    QTest::newRow("bus Activate with a startup id") << QStringLiteral("desktop-startup-id");
+    QTest::newRow("notification click with a token") << QStringLiteral("notification");
+}
+
+// Requests that carry an activation token, on a compositor that does not
+// offer the activation protocol (this one): the token reaches the window,
+// which still comes back the way it does without one.
+void TestWayland::tokenWithoutTheProtocol()
+{
+    QFETCH(QString, route);
+    HiddenStart start;
+    startHiddenAndMinimised(start);
+    if (QTest::currentTestFailed())
+        return;
+    SessionBus& bus = start.bus;
+    NotificationServer& notifications = *start.notifications;
+    const QProcessEnvironment& environment = start.environment;
+    ApplicationRun& app = *start.app;
+    const QString token = QStringLiteral("token-of-the-test_TIME0");
+
+    if (route == QLatin1String("second start")) {
+        QProcessEnvironment withToken = environment;
+        withToken.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+        ApplicationRun second(withToken);
+        QVERIFY(second.started());
+        QVERIFY2(second.waitForEnd(), qPrintable(second.describe()));
+        QVERIFY2(second.endedNormallyWith(0), qPrintable(second.describe()));
+    } else if (route == QLatin1String("notification")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications.received().isEmpty(), waitMs);
+        notifications.click(notifications.received().first().id, token);
+    } else {
+        ToskalBusClient client(bus.connection());
+        QTRY_VERIFY_WITH_TIMEOUT(bus.hasOwner(QStringLiteral("com.toskal.Toskal")), waitMs);
+        const QDBusMessage reply =
+            client.callInterface(QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"),
+                                 {QVariantMap{{route, token}}});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+    QVERIFY2(app.waitForOutput("The compositor takes no activation token: the window comes up without it"),
+             qPrintable(app.describe()));
+    QVERIFY2(app.output().contains("The compositor offers no activation tokens"), qPrintable(app.describe()));
+    QTRY_VERIFY2_WITH_TIMEOUT(compositor->showsWindow(windowTitle), qPrintable(app.describe()), waitMs);
     QVERIFY(app.isRunning());
 }
 
