@@ -70,15 +70,18 @@ const BenchTarget targets[] = {
     // From outside, as a user's process monitor sees it; the target is set
     // on a real X server, where the reference draws with OpenGL.
     {Figure::FirstSecondsFirstStart,
-     "Processor time in the first %1 s, from outside (utime + stime of /proc, the engine not counted), first "
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), first "
      "start (fresh HOME)",
      {}},
     {Figure::FirstSecondsLaterStart,
-     "Processor time in the first %1 s, from outside (utime + stime of /proc, the engine not counted), later "
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), later "
      "start",
      {}},
     {Figure::FirstSecondsLaterStart,
-     "Processor time in the first %1 s, from outside (utime + stime of /proc, the engine not counted), later "
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), later "
      "start",
      {{Limit::AtMost, 1.3, 0, "× reference"}},
      "%1",

@@ -131,6 +131,11 @@ void runFirstSeconds(const BenchPaths& paths, const DisplayServer& display, cons
     report.add(againstReference(Figure::FirstSecondsLaterStart, display.name(),
                                 on(nameOf(Figure::FirstSecondsLaterStart).arg(seconds), display),
                                 ms(bench.applicationLaterMs), ms(bench.referenceLaterMs), bench.laterRatio));
+    report.addNote(
+        QStringLiteral("Processor time in the first %1 s on %2, later start, in the clock ticks of "
+                       "/proc/<pid>/stat: %3 in Toskal, %4 in the reference.")
+            .arg(seconds, display.title(), ms(bench.applicationLaterTicksMs),
+                 ms(bench.referenceLaterTicksMs)));
 }
 
 void runIdle(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)

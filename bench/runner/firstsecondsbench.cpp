@@ -28,36 +28,36 @@ bool FirstSecondsBench::run()
         Sandbox referenceBox;
         // Alternating who goes first evens out slow drifts of the machine.
         const bool applicationFirst = round % 2 == 0;
-        double applicationMs[2] = {};
-        double referenceMs[2] = {};
+        Used application[2];
+        Used reference[2];
         for (int start = 0; start < 2; ++start) {
             for (int turn = 0; turn < 2; ++turn) {
                 const bool isApplication = (turn == 0) == applicationFirst;
                 if (!measureOnce(isApplication ? paths.application : paths.reference,
                                  isApplication ? applicationBox : referenceBox,
-                                 isApplication ? &applicationMs[start] : &referenceMs[start]))
+                                 isApplication ? &application[start] : &reference[start]))
                     return false;
             }
         }
-        applicationFirstMs.append(applicationMs[0]);
-        referenceFirstMs.append(referenceMs[0]);
-        applicationLaterMs.append(applicationMs[1]);
-        referenceLaterMs.append(referenceMs[1]);
-        // A program that used less than a clock tick would make no ratio.
-        if (referenceMs[0] > 0)
-            firstRatio.append(applicationMs[0] / referenceMs[0]);
-        if (referenceMs[1] > 0)
-            laterRatio.append(applicationMs[1] / referenceMs[1]);
-        std::printf("  first %d s round %d/%d: Toskal %.0f ms first, %.0f ms later; reference %.0f ms first, "
-                    "%.0f ms later\n",
-                    seconds, round + 1, rounds, applicationMs[0], applicationMs[1], referenceMs[0],
-                    referenceMs[1]);
+        applicationFirstMs.append(application[0].exactMs);
+        referenceFirstMs.append(reference[0].exactMs);
+        applicationLaterMs.append(application[1].exactMs);
+        referenceLaterMs.append(reference[1].exactMs);
+        applicationLaterTicksMs.append(application[1].ticksMs);
+        referenceLaterTicksMs.append(reference[1].ticksMs);
+        firstRatio.append(application[0].exactMs / reference[0].exactMs);
+        laterRatio.append(application[1].exactMs / reference[1].exactMs);
+        std::printf(
+            "  first %d s round %d/%d: Toskal %.1f ms first, %.1f ms later (%.0f in ticks); reference "
+            "%.1f ms first, %.1f ms later (%.0f in ticks)\n",
+            seconds, round + 1, rounds, application[0].exactMs, application[1].exactMs,
+            application[1].ticksMs, reference[0].exactMs, reference[1].exactMs, reference[1].ticksMs);
         std::fflush(stdout);
     }
     return true;
 }
 
-bool FirstSecondsBench::measureOnce(const QString& program, const Sandbox& sandbox, double* cpuMs)
+bool FirstSecondsBench::measureOnce(const QString& program, const Sandbox& sandbox, Used* used)
 {
     if (!sandbox.isValid()) {
         failure = QStringLiteral("cannot make a temporary folder");
@@ -90,10 +90,12 @@ bool FirstSecondsBench::measureOnce(const QString& program, const Sandbox& sandb
     }
     // Read before the liveness check: a program that ends right here is
     // still in /proc until it is reaped, and is refused all the same.
-    const double used = ProcFs::cpuSeconds(child.pid());
-    if (!child.isRunning() || used < 0)
+    const double exact = ProcFs::exactCpuSeconds(child.pid());
+    const double ticks = ProcFs::cpuSeconds(child.pid());
+    if (!child.isRunning() || exact <= 0 || ticks < 0)
         return ended();
-    *cpuMs = used * 1000.0;
+    used->exactMs = exact * 1000.0;
+    used->ticksMs = ticks * 1000.0;
     child.stop();
     return true;
 }
