@@ -1,5 +1,6 @@
 #include "firstsecondsbench.h"
 
+#include "alternatingstarts.h"
 #include "childprogram.h"
 #include "displayserver.h"
 #include "monotonicclock.h"
@@ -24,21 +25,15 @@ FirstSecondsBench::FirstSecondsBench(BenchPaths paths, const DisplayServer& disp
 bool FirstSecondsBench::run()
 {
     for (int round = 0; round < rounds; ++round) {
-        Sandbox applicationBox;
-        Sandbox referenceBox;
-        // Alternating who goes first evens out slow drifts of the machine.
-        const bool applicationFirst = round % 2 == 0;
         Used application[2];
         Used reference[2];
-        for (int start = 0; start < 2; ++start) {
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool isApplication = (turn == 0) == applicationFirst;
-                if (!measureOnce(isApplication ? paths.application : paths.reference,
-                                 isApplication ? applicationBox : referenceBox,
-                                 isApplication ? &application[start] : &reference[start]))
-                    return false;
-            }
-        }
+        if (!runAlternatingStarts(
+                paths, round,
+                [&](const QString& program, const Sandbox& sandbox, bool isApplication, int start) {
+                    return measureOnce(program, sandbox,
+                                       isApplication ? &application[start] : &reference[start]);
+                }))
+            return false;
         applicationFirstMs.append(application[0].exactMs);
         referenceFirstMs.append(reference[0].exactMs);
         applicationLaterMs.append(application[1].exactMs);
