@@ -33,6 +33,16 @@ TOSKAL_DESKTOP_PACKAGES=(
     plasma-workspace kwin-x11 plasma-desktop
 )
 
+# Packages only the benchmarks need (bench.sh installs them), beyond those
+# of the build and tests: the display servers the start-up is measured on
+# (Xvfb, weston, and X.Org with its dummy video driver as a real X server
+# that draws into memory), Mesa's OpenGL and EGL drivers their scenes are
+# drawn with, and the profiler of the instruction counts.
+TOSKAL_BENCH_PACKAGES=(
+    xvfb weston qtwayland5 xserver-xorg-core xserver-xorg-video-dummy
+    libgl1-mesa-dri libegl-mesa0 valgrind
+)
+
 toskal_install_deps() {
     local missing=()
     local pkg

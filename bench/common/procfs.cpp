@@ -40,6 +40,15 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+double exactCpuSeconds(qint64 pid)
+{
+    clockid_t clock = 0;
+    timespec used{};
+    if (clock_getcpuclockid(pid_t(pid), &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return -1.0;
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
 double liveThreadsCpuSeconds(qint64 pid, QList<qint64>* threadIds, qint64* timesRun)
 {
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))

@@ -12,6 +12,12 @@ namespace ProcFs
 // negative when the process is gone.
 double cpuSeconds(qint64 pid);
 
+// The same account as cpuSeconds() (every thread, those that ended
+// included, children not), to the nanosecond instead of in clock ticks:
+// the process's CPU-time clock, which the kernel lets any process read.
+// Negative when the process is gone.
+double exactCpuSeconds(qint64 pid);
+
 // CPU time in seconds of the process's threads alive now, to the
 // nanosecond (the scheduler's own account), with their ids and how often
 // they were put on a processor (every wake-up, and every return after being

@@ -6,6 +6,8 @@ Options parseOptions(const QStringList& arguments)
     if (arguments.contains(QStringLiteral("--quick"))) {
         options.rounds = 3;
         options.settleMs = 2000;
+        options.instructionRounds = 1;
+        options.firstSecondsRounds = 2;
         options.idleSeconds = 10;
         options.idleRounds = 1;
         options.displayIdleRounds = 1;
@@ -24,6 +26,8 @@ Options parseOptions(const QStringList& arguments)
             *target = arguments.at(index + 1).toInt();
     };
     value("--rounds", &options.rounds);
+    value("--instruction-rounds", &options.instructionRounds);
+    value("--first-seconds-rounds", &options.firstSecondsRounds);
     value("--idle-seconds", &options.idleSeconds);
     value("--idle-rounds", &options.idleRounds);
     value("--status-changes", &options.statusChanges);

@@ -14,6 +14,9 @@ struct Options {
     QString application; // another build of the application, to compare variants
     int rounds = 7;
     int settleMs = 3000;
+    int instructionRounds = 3; // callgrind's counts repeat: few rounds suffice
+    int firstSeconds = 6;      // processor time from outside over the first seconds
+    int firstSecondsRounds = 5;
     int idleSeconds = 60;
     int idleRounds = 3;
     int displayIdleRounds = 1; // on the display servers, beside the offscreen rounds

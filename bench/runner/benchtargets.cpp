@@ -31,6 +31,14 @@ const BenchTarget targets[] = {
     {Figure::StartProcessorTime,
      "Processor time up to the first frame, later start",
      {{Limit::AtMost, 1.3, 0, "× reference"}}},
+    {Figure::StartInstructions,
+     "Instructions up to the first frame (callgrind, every thread), later start",
+     {}},
+    {Figure::StartInstructions,
+     "Instructions up to the first frame (callgrind, every thread), later start",
+     {{Limit::AtMost, 1.8, 0, "× reference"}},
+     "%1",
+     "offscreen"},
     {Figure::SettledProcessorTime,
      "Processor time in the %1 s after the first frame (engine start, first statuses), later start",
      {}},
@@ -59,6 +67,25 @@ const BenchTarget targets[] = {
     {Figure::SteadyMemory,
      "Steady memory (VmRSS %1 s after the first frame), later start",
      {{Limit::AtMost, 1.1, 0, "× reference"}}},
+    // From outside, as a user's process monitor sees it; the target is set
+    // on a real X server, where the reference draws with OpenGL.
+    {Figure::FirstSecondsFirstStart,
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), first "
+     "start (fresh HOME)",
+     {}},
+    {Figure::FirstSecondsLaterStart,
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), later "
+     "start",
+     {}},
+    {Figure::FirstSecondsLaterStart,
+     "Processor time in the first %1 s, from outside (utime + stime of every thread, the engine not "
+     "counted), later "
+     "start",
+     {{Limit::AtMost, 1.3, 0, "× reference"}},
+     "%1",
+     "xorg"},
     {Figure::IdleProcessorTime,
      "Idle CPU over %1 s, engine ready (share of one core)",
      {{Limit::AtMost, 0.05, 0, "%"}}},
@@ -160,6 +187,15 @@ Report::Verdict BenchTarget::verdict(std::initializer_list<double> values, bool 
     for (const Limit& limit : limits)
         met = limit.met(*value++) && met;
     return met ? Report::Met : Report::NotMet;
+}
+
+bool hasOwnTarget(Figure figure, const QString& display)
+{
+    for (const BenchTarget& target : targets) {
+        if (target.figure == figure && target.display && display == QLatin1String(target.display))
+            return true;
+    }
+    return false;
 }
 
 const BenchTarget& targetOf(Figure figure, const QString& display)

@@ -14,10 +14,13 @@ enum class Figure {
     FirstStart,
     LaterStart,
     StartProcessorTime,
+    StartInstructions,
     SettledProcessorTime,
     SettledFrames,
     PeakMemory,
     SteadyMemory,
+    FirstSecondsFirstStart,
+    FirstSecondsLaterStart,
     IdleProcessorTime,
     IdleWakeUps,
     StatusLatencyNotified,
@@ -80,5 +83,8 @@ struct BenchTarget {
 // The table's entry for a figure, on the given display where it has one
 // of its own there.
 const BenchTarget& targetOf(Figure figure, const QString& display = QString());
+// Whether the display has an entry of its own for the figure: the figures
+// too costly to take everywhere are measured only where they have a target.
+bool hasOwnTarget(Figure figure, const QString& display);
 
 #endif // BENCHTARGETS_H

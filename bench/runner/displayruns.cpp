@@ -4,7 +4,9 @@
 #include "benchpaths.h"
 #include "benchtargets.h"
 #include "displayserver.h"
+#include "firstsecondsbench.h"
 #include "idlebench.h"
+#include "instructionsbench.h"
 #include "progress.h"
 #include "report.h"
 #include "startupbench.h"
@@ -85,6 +87,55 @@ void runStartup(const BenchPaths& paths, const DisplayServer& display, const Opt
         mb(bench.reference.peakKb), bench.peakRatio);
     add(Figure::SteadyMemory, nameOf(Figure::SteadyMemory).arg(settle), mb(bench.application.steadyKb),
         mb(bench.reference.steadyKb), bench.steadyRatio);
+}
+
+void runInstructions(const BenchPaths& paths, const DisplayServer& display, const Options& options,
+                     Report& report)
+{
+    progress(
+        QStringLiteral("Instructions up to the first frame on %1 (callgrind): %2 rounds of Toskal and the "
+                       "reference")
+            .arg(display.title())
+            .arg(options.instructionRounds));
+    InstructionsBench bench(paths, display, options.instructionRounds);
+    const QString figure = on(nameOf(Figure::StartInstructions), display);
+    if (!bench.run()) {
+        report.addFailure(figure, bench.error());
+        return;
+    }
+    auto millions = [](const Samples& samples) { return Report::spread(samples, 1, QStringLiteral("M")); };
+    report.add(againstReference(Figure::StartInstructions, display.name(), figure,
+                                millions(bench.applicationMillions), millions(bench.referenceMillions),
+                                bench.ratio));
+}
+
+void runFirstSeconds(const BenchPaths& paths, const DisplayServer& display, const Options& options,
+                     Report& report)
+{
+    progress(
+        QStringLiteral("Processor time of the first %1 s on %2, read from outside: %3 rounds of Toskal and "
+                       "the reference, alternating")
+            .arg(options.firstSeconds)
+            .arg(display.title())
+            .arg(options.firstSecondsRounds));
+    FirstSecondsBench bench(paths, display, options.firstSecondsRounds, options.firstSeconds);
+    const QString seconds = QString::number(options.firstSeconds);
+    if (!bench.run()) {
+        report.addFailure(on(nameOf(Figure::FirstSecondsLaterStart).arg(seconds), display), bench.error());
+        return;
+    }
+    auto ms = [](const Samples& samples) { return Report::spread(samples, 0, QStringLiteral("ms")); };
+    report.add(againstReference(Figure::FirstSecondsFirstStart, display.name(),
+                                on(nameOf(Figure::FirstSecondsFirstStart).arg(seconds), display),
+                                ms(bench.applicationFirstMs), ms(bench.referenceFirstMs), bench.firstRatio));
+    report.add(againstReference(Figure::FirstSecondsLaterStart, display.name(),
+                                on(nameOf(Figure::FirstSecondsLaterStart).arg(seconds), display),
+                                ms(bench.applicationLaterMs), ms(bench.referenceLaterMs), bench.laterRatio));
+    report.addNote(
+        QStringLiteral("Processor time in the first %1 s on %2, later start, in the clock ticks of "
+                       "/proc/<pid>/stat: %3 in Toskal, %4 in the reference.")
+            .arg(seconds, display.title(), ms(bench.applicationLaterTicksMs),
+                 ms(bench.referenceLaterTicksMs)));
 }
 
 void runIdle(const BenchPaths& paths, const DisplayServer& display, const Options& options, Report& report)

@@ -73,7 +73,7 @@ bool DisplayServer::startBus()
 
 QList<DisplayServer::Kind> DisplayServer::all()
 {
-    return {Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless};
+    return {Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless, XorgDummy};
 }
 
 QString DisplayServer::name(Kind kind)
@@ -87,6 +87,8 @@ QString DisplayServer::name(Kind kind)
         return QStringLiteral("xvfb-software");
     case WaylandHeadless:
         return QStringLiteral("wayland");
+    case XorgDummy:
+        return QStringLiteral("xorg");
     }
     return QString();
 }
@@ -102,6 +104,10 @@ QString DisplayServer::title() const
         return QStringLiteral("Xvfb, software scene graph");
     case WaylandHeadless:
         return QStringLiteral("Wayland (weston, headless)");
+    case XorgDummy:
+        return QStringLiteral(
+            "X.Org server (dummy video driver) with OpenGL (Mesa llvmpipe, GLX), scene graph "
+            "as each program chooses");
     }
     return QString();
 }
@@ -122,6 +128,8 @@ bool DisplayServer::start()
         return startXvfb();
     case WaylandHeadless:
         return startWeston();
+    case XorgDummy:
+        return startXorg();
     }
     return false;
 }
@@ -133,15 +141,58 @@ bool DisplayServer::startXvfb()
         failure = QStringLiteral("Xvfb is not installed");
         return false;
     }
+    return startXServer(program,
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+}
+
+bool DisplayServer::startXorg()
+{
+    // The server itself rather than the wrapper that may stand in its place
+    // on PATH: the wrapper lets only users with a console start it and, where
+    // it gives the server root rights, refuses a configuration or log file
+    // outside the system's folders. Started directly, the server runs as
+    // whoever runs the benchmarks, which the dummy driver is content with.
+    QString program = QStringLiteral("/usr/lib/xorg/Xorg");
+    if (!QFileInfo(program).isExecutable())
+        program = QStandardPaths::findExecutable(QStringLiteral("Xorg"));
+    if (program.isEmpty()) {
+        failure = QStringLiteral("Xorg is not installed (xserver-xorg-core, xserver-xorg-video-dummy)");
+        return false;
+    }
+    const QString config = folder.filePath(QStringLiteral("xorg.conf"));
+    // A folder of its own for the configuration snippets, so those of the
+    // machine (/etc/X11/xorg.conf.d) are not read; the server wants at least
+    // one file in it.
+    const QString snippets = folder.filePath(QStringLiteral("xorg.conf.d"));
+    QDir().mkpath(snippets);
+    QFile snippet(snippets + QStringLiteral("/00-none.conf"));
+    if (!QFile::copy(QStringLiteral(":/xorg-dummy.conf"), config) || !snippet.open(QIODevice::WriteOnly) ||
+        snippet.write("# only xorg.conf\n") < 0) {
+        failure = QStringLiteral("cannot write the X server's configuration into %1").arg(folder.path());
+        return false;
+    }
+    snippet.close();
+    const QString log = folder.filePath(QStringLiteral("xorg.log"));
+    // -sharevts and -novtswitch: the server takes no virtual terminal of its
+    // own and never switches the console, even when started as root.
+    return startXServer(program,
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-config"), config,
+                         QStringLiteral("-configdir"), snippets, QStringLiteral("-logfile"), log,
+                         QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-sharevts"), QStringLiteral("-novtswitch")},
+                        log);
+}
+
+bool DisplayServer::startXServer(const QString& program, const QStringList& arguments, const QString& log)
+{
+    const QString name = QFileInfo(program).fileName();
     // The server picks a free display itself and writes its number to its
     // output once it accepts connections.
-    const QString output = folder.filePath(QStringLiteral("xvfb-output"));
-    if (!server.start(program,
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")},
-                      QProcessEnvironment::systemEnvironment(), folder.path(), output)) {
-        failure = QStringLiteral("cannot start Xvfb");
+    const QString output = folder.filePath(name.toLower() + QStringLiteral("-output"));
+    if (!server.start(program, arguments, QProcessEnvironment::systemEnvironment(), folder.path(), output)) {
+        failure = QStringLiteral("cannot start %1").arg(name);
         return false;
     }
     const QRegularExpression number(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
@@ -158,7 +209,8 @@ bool DisplayServer::startXvfb()
             break;
         QThread::msleep(20);
     }
-    failure = QStringLiteral("Xvfb did not come up; see %1").arg(output);
+    failure = log.isEmpty() ? QStringLiteral("%1 did not come up; see %2").arg(name, output)
+                            : QStringLiteral("%1 did not come up; see %2 and %3").arg(name, output, log);
     return false;
 }
 
@@ -218,6 +270,7 @@ void DisplayServer::apply(QProcessEnvironment* env) const
         break;
     case XvfbOpenGl:
     case XvfbSoftware:
+    case XorgDummy:
         env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env->insert(QStringLiteral("DISPLAY"), display);
         if (kind == XvfbSoftware)

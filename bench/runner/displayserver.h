@@ -10,12 +10,13 @@
 
 // Where the measured programs show their windows: offscreen (no server), a
 // virtual X server (Xvfb) with the scene drawn through OpenGL (Mesa, GLX) or
-// by the software scene graph, or a headless Wayland compositor (weston).
+// by the software scene graph, a headless Wayland compositor (weston), or a
+// real X server (X.Org with the dummy video driver) with OpenGL (Mesa, GLX).
 // The server runs from start() until the object ends.
 class DisplayServer
 {
 public:
-    enum Kind { Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless };
+    enum Kind { Offscreen, XvfbOpenGl, XvfbSoftware, WaylandHeadless, XorgDummy };
 
     explicit DisplayServer(Kind kind);
     ~DisplayServer();
@@ -23,7 +24,7 @@ public:
     DisplayServer& operator=(const DisplayServer&) = delete;
 
     static QList<Kind> all();
-    // "offscreen", "xvfb-gl", "xvfb-software", "wayland".
+    // "offscreen", "xvfb-gl", "xvfb-software", "wayland", "xorg".
     static QString name(Kind kind);
     QString name() const { return name(kind); }
     // For the table: what the programs run on.
@@ -42,6 +43,11 @@ public:
 
 private:
     bool startXvfb();
+    bool startXorg();
+    // Starts an X server that writes its display number to its output once
+    // it accepts connections (-displayfd 1), and waits for that number; a
+    // failure names its output and its log file, where it has one.
+    bool startXServer(const QString& program, const QStringList& arguments, const QString& log = QString());
     bool startWeston();
     // Every program on the display gets this private session bus: none
     // starts one of its own (which would write into HOME, outlive the run

@@ -1,13 +1,15 @@
 // The benchmark runner: measures the application against its targets and
 // prints one table (Markdown), optionally also written to a file.
 //
-//   toskal-bench [--quick] [--only startup,idle,status,command,longrun,stress]
-//                [--markdown FILE] [--note TEXT] [--rounds N] [--idle-seconds S]
-//                [--idle-rounds N] [--status-changes N] [--commands N]
-//                [--longrun-rounds N] [--stress-rounds N] [--application PATH]
-//                [--displays offscreen,xvfb-gl,xvfb-software,wayland]
+//   toskal-bench [--quick]
+//                [--only startup,instructions,firstseconds,idle,status,command,longrun,stress]
+//                [--markdown FILE] [--note TEXT] [--rounds N] [--instruction-rounds N]
+//                [--first-seconds-rounds N] [--idle-seconds S] [--idle-rounds N]
+//                [--status-changes N] [--commands N] [--longrun-rounds N] [--stress-rounds N]
+//                [--application PATH] [--displays offscreen,xvfb-gl,xvfb-software,wayland,xorg]
 #include "benchoptions.h"
 #include "benchpaths.h"
+#include "benchtargets.h"
 #include "childprogram.h"
 #include "displayruns.h"
 #include "displayserver.h"
@@ -77,18 +79,27 @@ int main(int argc, char** argv)
     Report report;
     QStringList displaysUsed;
     for (DisplayServer::Kind kind : DisplayServer::all()) {
-        if (!options.displays.isEmpty() && !options.displays.contains(DisplayServer::name(kind)))
+        const QString name = DisplayServer::name(kind);
+        if (!options.displays.isEmpty() && !options.displays.contains(name))
             continue;
-        if (!wanted("startup") && !wanted("idle"))
-            break;
+        const bool startup = wanted("startup");
+        const bool instructions = wanted("instructions") && hasOwnTarget(Figure::StartInstructions, name);
+        const bool firstSeconds =
+            wanted("firstseconds") && hasOwnTarget(Figure::FirstSecondsLaterStart, name);
+        if (!startup && !instructions && !firstSeconds && !wanted("idle"))
+            continue;
         DisplayServer display(kind);
         if (!display.start()) {
             report.addFailure(on(QStringLiteral("Start-up, memory and idle"), display), display.error());
             continue;
         }
         displaysUsed << display.title();
-        if (wanted("startup"))
+        if (startup)
             runStartup(paths, display, options, report);
+        if (instructions)
+            runInstructions(paths, display, options, report);
+        if (firstSeconds)
+            runFirstSeconds(paths, display, options, report);
         if (wanted("idle"))
             runIdle(paths, display, options, report);
         // Nothing of the display's session bus may outlive its runs.
@@ -137,42 +148,41 @@ int main(int argc, char** argv)
 
     report.addDetail(QStringLiteral(
         "How: every program runs in a HOME, runtime and temporary folder of its own. Start-up, memory and "
-        "idle run once per display: offscreen (QT_QPA_PLATFORM=offscreen, QT_QUICK_BACKEND=software), on "
+        "idle run once per display: offscreen (QT_QPA_PLATFORM=offscreen, QT_QUICK_BACKEND=software); on "
         "Xvfb "
         "(xcb) with OpenGL offered by Mesa (llvmpipe) through GLX and the scene graph left to each program "
-        "(the reference draws with OpenGL, Toskal chooses the software scene graph there), and with "
-        "QT_QUICK_BACKEND=software, "
-        "and "
-        "on weston's headless back end (pixman renderer; the clients draw with EGL through Mesa's software "
-        "rasteriser); the other benchmarks run offscreen. Start-up is the wall time from the fork of the "
-        "program to "
-        "the "
-        "first frame its first Qt Quick window has swapped, noted by a hook preloaded into Toskal and the "
-        "reference "
-        "alike (bench/firstframe); Toskal runs from its bundle with the engine stand-ins and a calibrated "
-        "engine. "
-        "Processor time after the first frame is the program's own account (CLOCK_PROCESS_CPUTIME_ID) from "
-        "the "
-        "first frame to a timer of the hook that many seconds later; the frames are those its windows "
-        "swapped meanwhile. "
-        "Memory is VmHWM and VmRSS of /proc after the later start has settled. Idle is the CPU time of "
-        "Toskal's "
-        "threads over the window once the engine reported ready (status 0), its log file written as always; "
-        "its wake-ups are the times its threads were put on a processor (context switches, preemptions "
-        "included). "
-        "Status latency runs from the "
-        "rename "
-        "that replaces the status file to the slot on the GUI thread, once as the application runs (the "
-        "folder's change notification ends the wait between polls) and once with "
-        "TOSKAL_STATUS_POLL_ONLY set (the 300 ms poll alone, as where the folder cannot be watched); "
-        "command latency from "
-        "SdkHelper::trigger() "
-        "to the start of a recording command tool, next to the same tool started by a bare QProcess. The "
-        "long run "
-        "sends log lines through myMessageOutput with the log window open and the log file written, and "
-        "status codes through "
-        "MainWindow::onStatusChanged, in batches of 1000 and 100, comparing the first and last five "
-        "batches."));
+        "(the "
+        "reference draws with OpenGL, Toskal chooses the software scene graph there), and with "
+        "QT_QUICK_BACKEND=software; on weston's headless back end (pixman renderer; the clients draw with "
+        "EGL "
+        "through Mesa's software rasteriser); and on a real X server, X.Org with its dummy video driver (a "
+        "configuration of the benchmark's own, no input device, no virtual terminal taken, run as whoever "
+        "runs "
+        "the benchmark), with OpenGL offered by Mesa (llvmpipe) through GLX and the scene graph left to each "
+        "program. The other benchmarks run offscreen. Start-up is the wall time from the fork of the program "
+        "to the first frame its first Qt Quick window has swapped, noted by a hook preloaded into Toskal and "
+        "the reference alike (bench/firstframe); Toskal runs from its bundle with the engine stand-ins and a "
+        "calibrated engine. Processor time after the first frame is the program's own account "
+        "(CLOCK_PROCESS_CPUTIME_ID) from the first frame to a timer of the hook that many seconds later; the "
+        "frames are those its windows swapped meanwhile. Memory is VmHWM and VmRSS of /proc after the later "
+        "start has settled. Instructions up to the first frame are callgrind's count (valgrind "
+        "--tool=callgrind, every thread of the program's process) of a later start that the hook ends at its "
+        "first frame, offscreen, as bench/profile.sh counts them. The processor time of the first seconds is "
+        "read from outside, without the hook, that many seconds after the fork, on the real X server: the "
+        "kernel's account of utime + stime (every thread of the process, those that ended included; the "
+        "engine, a child, not counted), read to the nanosecond through the process's CPU-time clock "
+        "(clock_getcpuclockid) rather than in the 10 ms clock ticks of /proc/<pid>/stat, which a note gives "
+        "beside it. Idle is the CPU time of Toskal's threads over the "
+        "window once the engine reported ready (status 0), its log file written as always; its wake-ups are "
+        "the times its threads were put on a processor (context switches, preemptions included). Status "
+        "latency runs from the rename that replaces the status file to the slot on the GUI thread, once as "
+        "the application runs (the folder's change notification ends the wait between polls) and once with "
+        "TOSKAL_STATUS_POLL_ONLY set (the 300 ms poll alone, as where the folder cannot be watched); command "
+        "latency from SdkHelper::trigger() to the start of a recording command tool, next to the same tool "
+        "started by a bare QProcess. The long run sends log lines through myMessageOutput with the log "
+        "window "
+        "open and the log file written, and status codes through MainWindow::onStatusChanged, in batches of "
+        "1000 and 100, comparing the first and last five batches."));
     const QString text = report.markdown(heading);
     std::printf("\n%s", text.toUtf8().constData());
     if (!options.markdownFile.isEmpty()) {

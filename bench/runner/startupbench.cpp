@@ -1,5 +1,6 @@
 #include "startupbench.h"
 
+#include "alternatingstarts.h"
 #include "childprogram.h"
 #include "displayserver.h"
 #include "monotonicclock.h"
@@ -56,22 +57,16 @@ bool StartupBench::run()
             return false;
     }
     for (int round = 0; round < rounds; ++round) {
-        Sandbox applicationBox;
-        Sandbox referenceBox;
-        // Alternating who goes first evens out slow drifts of the machine.
-        const bool applicationFirst = round % 2 == 1;
         Start applicationStart[2];
         Start referenceStart[2];
-        for (int start = 0; start < 2; ++start) {
-            const int settle = start == 1 ? settleMs : 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool isApplication = (turn == 0) == applicationFirst;
-                if (!measureOnce(isApplication ? paths.application : paths.reference,
-                                 isApplication ? applicationBox : referenceBox, settle,
-                                 isApplication ? &applicationStart[start] : &referenceStart[start]))
-                    return false;
-            }
-        }
+        // The memory is read after the later start has settled.
+        if (!runAlternatingStarts(
+                paths, round,
+                [&](const QString& program, const Sandbox& sandbox, bool isApplication, int start) {
+                    return measureOnce(program, sandbox, start == 1 ? settleMs : 0,
+                                       isApplication ? &applicationStart[start] : &referenceStart[start]);
+                }))
+            return false;
         for (Figures* figures : {&application, &reference}) {
             const Start* starts = figures == &application ? applicationStart : referenceStart;
             figures->firstStartMs.append(starts[0].startMs);

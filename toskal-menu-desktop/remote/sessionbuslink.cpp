@@ -1,5 +1,7 @@
 #include "sessionbuslink.h"
 
+#include "busdisconnection.h"
+
 #include <QDBusError>
 #include <QDebug>
 #include <QMetaObject>
@@ -29,7 +31,6 @@ const char refusedAddress[] = "disabled:";
 // waiting.
 constexpr int retryMs = 2000;
 constexpr int longestRetryMs = 30000;
-constexpr int watchMs = 1000;
 
 // Whether the first attempt has found out whether the bus answers. Shared
 // with the attempt's thread, which may outlive its wait for ever.
@@ -94,8 +95,6 @@ SessionBusLink::SessionBusLink()
 {
     retry.setSingleShot(true);
     connect(&retry, &QTimer::timeout, this, &SessionBusLink::attempt);
-    watch.setInterval(watchMs);
-    connect(&watch, &QTimer::timeout, this, &SessionBusLink::checkConnection);
 }
 
 void SessionBusLink::start()
@@ -171,15 +170,27 @@ void SessionBusLink::onAttemptDone(const QDBusConnection& made, const QString& p
     qDebug().noquote() << (everConnected ? "Connected to the session bus again"
                                          : "Connected to the session bus");
     everConnected = true;
-    watch.start();
+    watchConnection();
     emit connected(current);
+}
+
+void SessionBusLink::watchConnection()
+{
+    disconnection = new BusDisconnection(current, this);
+    connect(disconnection, &BusDisconnection::Disconnected, this, &SessionBusLink::checkConnection);
+    // An end that came before the subscription is not told again.
+    if (!current.isConnected())
+        QMetaObject::invokeMethod(this, &SessionBusLink::checkConnection, Qt::QueuedConnection);
 }
 
 void SessionBusLink::checkConnection()
 {
-    if (current.isConnected())
+    // Only the current connection's end counts; that of one already
+    // replaced is old news.
+    if (current.isConnected() || !disconnection)
         return;
-    watch.stop();
+    disconnection->deleteLater();
+    disconnection = nullptr;
     qDebug() << "The session bus went away; Toskal connects to it again once it is back";
     const QString name = current.name();
     current = QDBusConnection(QString());

@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+
+class BusDisconnection;
 
 // The application's own connection to the session bus, for its interface on
 // the bus and its notifications. Nothing on the user interface thread waits
@@ -13,6 +16,8 @@
 // only a bus that has answered is connected to. A bus that goes away (its
 // daemon restarted) is looked for again until it is back, and each new
 // connection is handed to whoever follows the link. It says so in the log.
+// While a connection is up nothing of the link wakes: the bus library tells
+// when the connection ends.
 //
 // A frozen bus daemon accepts a connection and then never answers; the
 // toolkit's own users of the bus (accessibility, its tray icon and menus)
@@ -50,6 +55,8 @@ private:
     // answers, and connect where it does.
     void attempt();
     void onAttemptDone(const QDBusConnection& made, const QString& problem);
+    // Follows the end of the current connection.
+    void watchConnection();
     void checkConnection();
 
     // Empty where the environment names no bus: then the bus library's own
@@ -63,7 +70,7 @@ private:
     int nextRetryMs;
     QDBusConnection current{QString()};
     QTimer retry;
-    QTimer watch;
+    QPointer<BusDisconnection> disconnection;
 };
 
 #endif // SESSIONBUSLINK_H
