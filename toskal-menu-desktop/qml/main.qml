@@ -331,14 +331,22 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 20
 
-                        CSelectionButton {
-                            objectName: "scanrailBtn"
+                        // Made only where it can be shown, then kept: most
+                        // systems never show it, and its text size would
+                        // cost a font of its own before the first frame.
+                        Loader {
+                            property bool shown: !isTouch && operatingSystem === "win"
+
                             anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Scanrail Calibration")
-                            showDirection: false
-                            fontSize: 14
-                            visible: !isTouch && operatingSystem === "win"
-                            onClicked: mainwindow.calibrateScanrail()
+                            active: shown || item !== null
+                            visible: shown
+                            sourceComponent: CSelectionButton {
+                                objectName: "scanrailBtn"
+                                text: qsTr("Scanrail Calibration")
+                                showDirection: false
+                                fontSize: 14
+                                onClicked: mainwindow.calibrateScanrail()
+                            }
                         }
 
                         CSelectionButton {
