@@ -246,16 +246,20 @@ Rectangle {
 
                 // Made only when there is a failure to show: most runs never
                 // need it, and its texts and monospace font cost start-up time.
+                // Named by its file, so that even its type is loaded only then.
                 Loader {
                     objectName: "engineFailureView"
                     anchors.fill: parent
                     active: showsEngineFailure
                     visible: active
-                    sourceComponent: EngineFailureView {
-                        headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
-                        explanation: engineFailure
-                        output: engineOutput
-                        onRestartRequested: mainwindow.restartEngine()
+                    source: "EngineFailureView.qml"
+                    onLoaded: {
+                        item.headline = Qt.binding(function () {
+                            return engineCannotStart ? qsTr("The engine could not be started.") : statusText
+                        })
+                        item.explanation = Qt.binding(function () { return engineFailure })
+                        item.output = Qt.binding(function () { return engineOutput })
+                        item.restartRequested.connect(function () { mainwindow.restartEngine() })
                     }
                 }
 
