@@ -11,7 +11,7 @@ TOSKAL_PACKAGES=(
     desktop-file-utils dex
     imagemagick
     libkf5notifications-dev
-    dbus-daemon libsm-dev libice-dev
+    dbus-daemon libdbus-1-dev libsm-dev libice-dev
     qtwayland5 weston twm libwayland-dev wayland-protocols
     libarchive-dev
     qttools5-dev qttools5-dev-tools qttranslations5-l10n

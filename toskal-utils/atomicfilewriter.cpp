@@ -1,11 +1,12 @@
 #include "atomicfilewriter.h"
 
+#include "filehelper.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,12 +68,10 @@ bool writeWhole(int fd, const QByteArray& data)
 // of this user's with the writer's name.
 bool isLeftover(const QByteArray& path)
 {
-    static const QRegularExpression name(QStringLiteral("^") +
-                                         QRegularExpression::escape(AtomicFileWriter::temporaryPrefix()) +
-                                         QStringLiteral("[0-9a-f]{8}$"));
     struct stat info = {};
     return QDir::isAbsolutePath(QFile::decodeName(path)) &&
-           name.match(QFileInfo(QFile::decodeName(path)).fileName()).hasMatch() &&
+           FileHelper::isPrefixAndTail(QFileInfo(QFile::decodeName(path)).fileName(),
+                                       AtomicFileWriter::temporaryPrefix(), 8, "0123456789abcdef") &&
            ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -66,12 +65,14 @@ QString FileHelper::workingDirectory()
 namespace
 {
 
+const char saveCopyLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 QString saveCopyName(const QFileInfo& target)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString name = FileHelper::saveCopyPrefix(target.absoluteFilePath());
     for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        name += QLatin1Char(
+            saveCopyLetters[QRandomGenerator::global()->bounded(int(sizeof saveCopyLetters) - 1)]);
     return target.absoluteDir().filePath(name);
 }
 
@@ -79,13 +80,13 @@ void removeLeftoverSaveCopies(const QFileInfo& target)
 {
     const QDir directory = target.absoluteDir();
     const QString prefix = FileHelper::saveCopyPrefix(target.absoluteFilePath());
-    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(prefix) +
-                                      QStringLiteral("[A-Za-z0-9]{6}$"));
-    const QStringList candidates =
-        directory.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    // Without name filters: the toolkit turns them into regular expressions.
+    const QStringList candidates = directory.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : candidates) {
+        if (!FileHelper::isPrefixAndTail(name, prefix, 6, saveCopyLetters))
+            continue;
         const QFileInfo candidate(directory.filePath(name));
-        if (leftover.match(name).hasMatch() && !candidate.isSymLink())
+        if (!candidate.isSymLink())
             QFile::remove(candidate.filePath());
     }
 }
@@ -255,6 +256,19 @@ bool replaceFile(const QFileInfo& target, const QByteArray& content, QString* pr
 QString FileHelper::saveCopyPrefix(const QString& path)
 {
     return QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".toskal-save-");
+}
+
+bool FileHelper::isPrefixAndTail(const QString& name, const QString& prefix, int tailLength,
+                                 const char* allowed)
+{
+    if (name.size() != prefix.size() + tailLength || !name.startsWith(prefix))
+        return false;
+    for (int i = prefix.size(); i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c == 0 || c >= 128 || !std::strchr(allowed, char(c)))
+            return false;
+    }
+    return true;
 }
 
 bool FileHelper::replaceIfChanged(const QString& path, const QByteArray& content, QString* problem)

@@ -54,6 +54,13 @@ public:
     // of their own such a name, so a leftover can be told from, say, a
     // "user.ini.backup" that must never be touched.
     static QString saveCopyPrefix(const QString& path);
+
+    // Whether name is prefix followed by exactly tailLength characters, each
+    // one of the ASCII characters in allowed. A plain comparison: start-up
+    // looks for leftovers this way without loading the regular expression
+    // library's pages.
+    static bool isPrefixAndTail(const QString& name, const QString& prefix, int tailLength,
+                                const char* allowed);
 };
 
 #endif // FILEHELPER_H

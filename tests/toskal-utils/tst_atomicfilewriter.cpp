@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("new file of a killed save") << ".toskal-save-0123abcd" << true;
         QTest::newRow("a document of the person's") << "document.txt" << false;
         QTest::newRow("a name like the writer's") << ".toskal-save-0123abcd.keep" << false;
+        QTest::newRow("capital hex digits") << ".toskal-save-0123ABCD" << false;
+        QTest::newRow("one digit short") << ".toskal-save-0123abc" << false;
     }
 
     void recordsOfEndedSaves()

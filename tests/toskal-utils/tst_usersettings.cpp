@@ -127,7 +127,8 @@ private slots:
         // Each line is bounded on its own: a damaged first line does not
         // take the person's choices in the lines after it along.
         QTest::newRow("20 KB first line, autostart off")
-            << QByteArray(QByteArray(20000, '9') + "\n4\n0\n2\n1") << UserValues{0, 4, false, 2, 1, defaultReals};
+            << QByteArray(QByteArray(20000, '9') + "\n4\n0\n2\n1")
+            << UserValues{0, 4, false, 2, 1, defaultReals};
         QTest::newRow("several damaged lines")
             << QByteArray(QByteArray(300000, 'x') + "\n4\n" + QByteArray(5000, '\r') + "\n3\n2")
             << UserValues{0, 4, false, 3, 2, defaultReals};
@@ -243,8 +244,10 @@ private slots:
     {
         QTest::addColumn<QString>("relativePath");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "missing-folder/user.ini" << "no temporary copy could be made";
-        QTest::newRow("folder in its place") << "a-folder" << "a folder";
+        QTest::newRow("missing folder") << "missing-folder/user.ini"
+                                        << "no temporary copy could be made";
+        QTest::newRow("folder in its place") << "a-folder"
+                                             << "a folder";
     }
     void unwritableLocationIsLogged()
     {
@@ -262,7 +265,8 @@ private slots:
         QCOMPARE(gs.cpuState.load(), 1);
         QCOMPARE(log.lines().size(), 1);
         const QString line = log.lines().constFirst();
-        QVERIFY2(line.startsWith(QStringLiteral("Could not save the user settings to ") + path), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("Could not save the user settings to ") + path),
+                 qPrintable(line));
         QVERIFY2(line.contains(reason), qPrintable(line));
     }
 
@@ -272,8 +276,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("pipe without a writer") << "fifo" << "not a regular file: a pipe";
-        QTest::newRow("folder") << "folder" << "not a regular file: a folder";
+        QTest::newRow("pipe without a writer") << "fifo"
+                                               << "not a regular file: a pipe";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file: a folder";
     }
     void notAFileReadsAsMissing()
     {
@@ -292,7 +298,8 @@ private slots:
         QFile::remove(iniPath());
         QCOMPARE(gs.autoStart, false);
         QCOMPARE(log.lines().size(), 3);
-        QCOMPARE(log.lines().at(1), QStringLiteral("Could not read the user settings ") + iniPath() + " - " + said);
+        QCOMPARE(log.lines().at(1),
+                 QStringLiteral("Could not read the user settings ") + iniPath() + " - " + said);
     }
 
     void saveReplacesFileAndKeepsPermissions()
@@ -343,6 +350,8 @@ private slots:
                                  ".user.ini.toskal-save-aB3xY9Z",
                                  ".user.ini.toskal-save-aB3-Y9",
                                  ".user.ini.toskal-save-aB3xY9.tmp",
+                                 ".user.ini.toskal-save-aB3xY\u00e4",
+                                 ".user.ini.toskal-save-aB3xY\n",
                                  ".other.ini.toskal-save-aB3xY9",
                                  "x.user.ini.toskal-save-aB3xY9",
                                  "pensettings.ini",

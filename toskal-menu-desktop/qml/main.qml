@@ -216,16 +216,20 @@ Rectangle {
 
                 // Made only when there is a failure to show: most runs never
                 // need it, and its texts and monospace font cost start-up time.
+                // Named by its file, so that even its type is loaded only then.
                 Loader {
                     objectName: "engineFailureView"
                     anchors.fill: parent
                     active: showsEngineFailure
                     visible: active
-                    sourceComponent: EngineFailureView {
-                        headline: engineCannotStart ? qsTr("The engine could not be started.") : statusText
-                        explanation: engineFailure
-                        output: engineOutput
-                        onRestartRequested: mainwindow.restartEngine()
+                    source: "EngineFailureView.qml"
+                    onLoaded: {
+                        item.headline = Qt.binding(function () {
+                            return engineCannotStart ? qsTr("The engine could not be started.") : statusText
+                        })
+                        item.explanation = Qt.binding(function () { return engineFailure })
+                        item.output = Qt.binding(function () { return engineOutput })
+                        item.restartRequested.connect(function () { mainwindow.restartEngine() })
                     }
                 }
 
@@ -301,14 +305,22 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 20
 
-                        CSelectionButton {
-                            objectName: "scanrailBtn"
+                        // Made only where it can be shown, then kept: most
+                        // systems never show it, and its text size would
+                        // cost a font of its own before the first frame.
+                        Loader {
+                            property bool shown: !isTouch && operatingSystem === "win"
+
                             anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Scanrail Calibration")
-                            showDirection: false
-                            fontSize: 14
-                            visible: !isTouch && operatingSystem === "win"
-                            onClicked: mainwindow.runCommand(Command.ScanrailCalibration)
+                            active: shown || item !== null
+                            visible: shown
+                            sourceComponent: CSelectionButton {
+                                objectName: "scanrailBtn"
+                                text: qsTr("Scanrail Calibration")
+                                showDirection: false
+                                fontSize: 14
+                                onClicked: mainwindow.runCommand(Command.ScanrailCalibration)
+                            }
                         }
 
                         CSelectionButton {

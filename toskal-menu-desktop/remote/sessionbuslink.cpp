@@ -6,11 +6,7 @@
 #include <QDebug>
 #include <QMetaObject>
 
-// GLib's headers name a member "signals", the toolkit's keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include <dbus/dbus.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -51,33 +47,43 @@ struct FirstAnswer {
 
 std::shared_ptr<FirstAnswer> firstAnswer = std::make_shared<FirstAnswer>();
 
-// Connects with the GLib bus library, which waits on this thread alone, says
-// hello to the bus and closes again: true once the bus has answered. Never
-// through the toolkit, whose one connecting thread would wait with it and
-// hold every other connection of the process behind it.
+// Connects with the bus's own library (which the toolkit's bus module loads
+// anyway), waiting on this thread alone, says hello to the bus and closes
+// again: true once the bus has answered. Never through the toolkit, whose one
+// connecting thread would wait with it and hold every other connection of the
+// process behind it.
 bool busAnswers(const QByteArray& address, QString* problem)
 {
-    GError* error = nullptr;
-    gchar* resolved = address.isEmpty() ? g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error)
-                                        : g_strdup(address.constData());
-    GDBusConnection* bus = nullptr;
-    if (resolved) {
-        bus = g_dbus_connection_new_for_address_sync(
-            resolved,
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_free(resolved);
+    DBusError error;
+    dbus_error_init(&error);
+    // Where the environment names no bus, the library finds it as the
+    // toolkit does after this, and says hello itself, within its own time
+    // limit; a named bus is waited for as long as it stays frozen.
+    DBusConnection* bus = address.isEmpty() ? dbus_bus_get_private(DBUS_BUS_SESSION, &error)
+                                            : dbus_connection_open_private(address.constData(), &error);
+    bool answered = bus != nullptr;
+    if (bus) {
+        // A bus that goes away must end this attempt, not the process.
+        dbus_connection_set_exit_on_disconnect(bus, false);
+        if (!address.isEmpty()) {
+            DBusMessage* hello =
+                dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+            DBusMessage* reply =
+                hello ? dbus_connection_send_with_reply_and_block(bus, hello, DBUS_TIMEOUT_INFINITE, &error)
+                      : nullptr;
+            answered = reply != nullptr;
+            if (reply)
+                dbus_message_unref(reply);
+            if (hello)
+                dbus_message_unref(hello);
+        }
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
     }
-    if (!bus) {
-        *problem = error ? QString::fromUtf8(error->message) : QStringLiteral("no address");
-        if (error)
-            g_error_free(error);
-        return false;
-    }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return true;
+    if (!answered)
+        *problem = dbus_error_is_set(&error) ? QString::fromUtf8(error.message) : QStringLiteral("no answer");
+    dbus_error_free(&error);
+    return answered;
 }
 
 } // namespace

@@ -62,6 +62,7 @@ private slots:
     void engineThatCannotStart();
     void applicationAndEngineShareTheWorkingDirectory_data();
     void applicationAndEngineShareTheWorkingDirectory();
+    void readyWithoutLibrariesItDoesNotNeed();
 
 private:
     Run* start(const QString& program,
@@ -407,6 +408,24 @@ void TestStartup::applicationAndEngineShareTheWorkingDirectory()
     ::kill(pid_t(run->process->processId()), SIGTERM);
     QVERIFY2(waitForEnd(run), qPrintable(run->describe()));
     QCOMPARE(run->process->exitCode(), 0);
+}
+
+// Started and ready, the application has loaded none of the libraries that
+// only later or rarer work needs: each costs memory and start-up time.
+void TestStartup::readyWithoutLibrariesItDoesNotNeed()
+{
+    Run* run = start(program);
+    QVERIFY(run);
+    QVERIFY2(waitForOutput(run, "status 0 ("), qPrintable(run->describe()));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run->process->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    // The image format plug-ins and what they bring, the bus probe's former
+    // library, the status notifier item's and the diagnostics archive's.
+    for (const char* library : {"/imageformats/", "libQt5Svg", "libjpeg", "libgio-2.0", "libgobject-2.0",
+                                "libKF5Notifications", "libarchive"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

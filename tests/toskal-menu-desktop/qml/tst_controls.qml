@@ -247,17 +247,20 @@ Item {
         }
 
         // Fades in and out, and turns only while the scene is loading and
-        // shown, in steps; a stopped spinner stays where it was.
+        // shown, in steps; a stopped spinner stays where it was. The spinner
+        // is made as the sign begins to fade in.
         function test_loadingIndicator() {
             var container = createTemporaryObject(loadingRow, scope)
             var indicator = container.children[0]
-            var spinner = part(indicator, "spinner")
             var spin = part(indicator, "spinAnimation")
             compare(indicator.opacity, 0)
             compare(spin.running, false)
+            compare(findChild(indicator, "spinner"), null)
 
             scope.isLoading = true
             verify(indicator.opacity < 1)
+            tryVerify(function () { return findChild(indicator, "spinner") !== null }, 5000)
+            var spinner = part(indicator, "spinner")
             tryCompare(indicator, "opacity", 1, 5000)
             verify(spin.running)
             tryVerify(function () { return spinner.rotation > 10 }, 5000)

@@ -246,9 +246,10 @@ Item {
             EngineState.report(0)
             var names = ["autoBtn", "calibrateTouchBtn", "manualBtn", "scanrailBtn"]
             for (var i = 0; i < names.length; ++i) {
-                var button = item(names[i])
+                // A button that cannot be shown here may not have been made.
+                var button = findChild(scene, names[i])
                 var shown = data.visible.indexOf(names[i]) >= 0
-                compare(button.visible, shown, names[i])
+                compare(button !== null && button.visible, shown, names[i])
                 if (shown)
                     click(button)
             }
