@@ -21,6 +21,14 @@ const QString toskalIndicators = QStringLiteral(
     "Object.entries(Main.panel.statusArea).filter(([key, icon]) => key.startsWith('appindicator-') && icon &&"
     " icon._indicator && icon._indicator.title === 'Toskal').map(([key, icon]) => icon)");
 
+// Counts from now on how often Toskal's window asks the shell for
+// attention (the shell then posts "“Toskal - QV” is ready").
+const QString countAttention =
+    QStringLiteral("if (global._toskalAttention === undefined)"
+                   "  global.display.connect('window-demands-attention', (display, window) => {"
+                   "    if (window.get_title() === 'Toskal - QV') global._toskalAttention++; });"
+                   "global._toskalAttention = 0");
+
 } // namespace
 
 // The built application in a whole GNOME Shell session on X11, with and
@@ -31,6 +39,7 @@ class TestGnomeShellX11 : public QObject
     Q_OBJECT
 private slots:
     void cleanup();
+    void cleanupTestCase();
     void trayShowsTheItemWithOpenToskalFirst();
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
@@ -38,24 +47,49 @@ private slots:
 private:
     void startSession(const QStringList& extensions);
     void startToskal();
+    void startOtherWindow();
     bool windowShown();
     QString describe();
 
     std::unique_ptr<GnomeShellSession> shell;
+    QStringList shellExtensions;
     std::unique_ptr<ApplicationRun> app;
+    std::unique_ptr<QProcess> otherWindow;
 };
 
 void TestGnomeShellX11::cleanup()
 {
+    if (otherWindow) {
+        otherWindow->kill();
+        otherWindow->waitForFinished();
+        otherWindow.reset();
+    }
     app.reset();
+    // A case that failed may have left the session in any state.
+    if (QTest::currentTestFailed())
+        shell.reset();
+}
+
+void TestGnomeShellX11::cleanupTestCase()
+{
     shell.reset();
 }
 
 void TestGnomeShellX11::startSession(const QStringList& extensions)
 {
+    // The cases of one kind of session share it: a session takes longer to
+    // come up than a case to run.
+    if (shell && shellExtensions == extensions && shell->isRunning()) {
+        QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
+        return;
+    }
+    shell.reset();
     QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
     shell = std::make_unique<GnomeShellSession>(GnomeShellSession::X11, extensions);
+    shellExtensions = extensions;
     QVERIFY2(shell->isReady(), qPrintable(shell->errorString()));
+    // The person closes the overview the session opens with before working.
+    QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
 }
 
 void TestGnomeShellX11::startToskal()
@@ -64,6 +98,19 @@ void TestGnomeShellX11::startToskal()
     QVERIFY(app->started());
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+}
+
+void TestGnomeShellX11::startOtherWindow()
+{
+    const QString title = QStringLiteral("Other work");
+    otherWindow = std::make_unique<QProcess>();
+    otherWindow->setProcessEnvironment(shell->environment());
+    otherWindow->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
+    QVERIFY2(otherWindow->waitForStarted(), qPrintable(otherWindow->errorString()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return shell->window(title).toObject().value(QStringLiteral("focused")).toBool(); },
+                 waitMs),
+             qPrintable(shell->errorString()));
 }
 
 bool TestGnomeShellX11::windowShown()
@@ -118,28 +165,43 @@ void TestGnomeShellX11::trayShowsTheItemWithOpenToskalFirst()
              qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
-    // Still in the top bar, with its menu; the window's way back through
-    // it is checked on Plasma (here the entry's click did not always bring
-    // the window back yet).
+    // Still in the top bar, with its menu.
     QCOMPARE(shell->evaluate(toskalIndicators + QStringLiteral(".length")), QJsonValue(1));
 }
 
 void TestGnomeShellX11::withoutTrayWindowComesBack_data()
 {
     QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("inOverview");
     QTest::addColumn<Route>("route");
-    // Every route ends the same way here for now (see below): one for each
-    // state, so the suite stays short; the others belong back in the table
-    // with the fix.
-    QTest::newRow("minimised, second start") << false << Route::SecondStart;
-    QTest::newRow("closed, toskalctl show") << true << Route::ToskalctlShow;
+    const QList<Route> routes{Route::SecondStart, Route::ToskalctlShow, Route::BusActivate,
+                              Route::BusShowWindow};
+    for (const bool closed : {false, true}) {
+        for (const Route route : routes) {
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1, %2").arg(closed ? QStringLiteral("closed") : QStringLiteral("minimised"),
+                                             SessionRoutes::routeName(route))))
+                << closed << false << route;
+        }
+    }
+    // Closed from the overview (the close button on its thumbnail), where
+    // the shell holds the keyboard: the toolkit's focus then stays in the
+    // window it minimised.
+    for (const Route route : routes) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("closed in the overview, %1").arg(SessionRoutes::routeName(route))))
+            << true << true << route;
+    }
 }
 
 // GNOME as it comes, without a tray: a window minimised, or closed (which
-// then minimises it), comes back by every route.
+// then minimises it), comes back by every route, in front with the
+// keyboard, and without the shell's "is ready" banner of a window that
+// asked for attention instead.
 void TestGnomeShellX11::withoutTrayWindowComesBack()
 {
     QFETCH(bool, closed);
+    QFETCH(bool, inOverview);
     QFETCH(Route, route);
     startSession({});
     if (QTest::currentTestFailed())
@@ -148,25 +210,47 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
     if (QTest::currentTestFailed())
         return;
 
+    if (inOverview) {
+        shell->evaluate(QStringLiteral("Main.overview.show()"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return shell->evaluate(QStringLiteral(
+                                    "Main.overview.visible && !Main.overview.animationInProgress")) ==
+                                QJsonValue(true);
+                     },
+                     waitMs),
+                 qPrintable(shell->errorString()));
+    }
     shell->evaluate(
         QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
                        "=== '%1').%2")
-            .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
-                                                    : QStringLiteral("minimize()")));
+            .arg(SessionRoutes::windowTitle,
+                 closed ? QStringLiteral("delete(global.display.get_current_time_roundtrip())")
+                        : QStringLiteral("minimize()")));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+    if (inOverview) {
+        QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
+    } else {
+        // Meanwhile the person works in another window.
+        startOtherWindow();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(shell->evaluate(countAttention), QJsonValue(0));
 
     QString failure;
     QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
-    // Known fault: GNOME Shell on X11 keeps a window that it minimised
-    // minimised when the application asks for it (second start, toskalctl
-    // show, bus Activate and ShowWindow alike), while mutter alone and
-    // KWin bring it back.
-    // A window that comes back does so within a second or two of the
-    // request; the known fault is not waited out for the whole minute.
-    const int knownFaultWaitMs = 15000;
-    QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
-    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, knownFaultWaitMs), qPrintable(describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe()));
+    QCOMPARE(shell->evaluate(QStringLiteral("global._toskalAttention")), QJsonValue(0));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)
