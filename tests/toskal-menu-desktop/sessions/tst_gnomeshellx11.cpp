@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void trayShowsTheItemWithOpenToskalFirst();
+    void trayOpenToskalBringsTheWindowBack();
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
 
@@ -48,6 +49,9 @@ private:
     void startSession(const QStringList& extensions);
     void startToskal();
     void startOtherWindow();
+    // Clicks with the pointer in the middle of the shell's actor (a script
+    // expression).
+    bool clickOn(const QString& actor);
     bool windowShown();
     QString describe();
 
@@ -165,8 +169,80 @@ void TestGnomeShellX11::trayShowsTheItemWithOpenToskalFirst()
              qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
-    // Still in the top bar, with its menu.
+    // Still in the top bar, with its menu (its click:
+    // trayOpenToskalBringsTheWindowBack).
     QCOMPARE(shell->evaluate(toskalIndicators + QStringLiteral(".length")), QJsonValue(1));
+}
+
+bool TestGnomeShellX11::clickOn(const QString& actor)
+{
+    const QJsonArray centre =
+        shell
+            ->evaluate(QStringLiteral("(() => { const a = %1; const [x, y] = a.get_transformed_position();"
+                                      " const [w, h] = a.get_transformed_size();"
+                                      " return [Math.round(x + w / 2), Math.round(y + h / 2)]; })()")
+                           .arg(actor))
+            .toArray();
+    if (centre.size() != 2)
+        return false;
+    return shell->xDisplay()->runTool(
+               QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.at(0).toInt()),
+                QString::number(centre.at(1).toInt()), QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+// The person closes the window (to the tray), works in another window, then
+// clicks the item in the top bar and "Open Toskal" in its menu, with the
+// pointer: the extension sends the entry's click to Toskal's menu on the
+// bus, and the window comes back in front with the keyboard.
+void TestGnomeShellX11::trayOpenToskalBringsTheWindowBack()
+{
+    startSession({appIndicator});
+    if (QTest::currentTestFailed())
+        return;
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return shell->evaluate(toskalIndicators + QStringLiteral(".length")) == QJsonValue(1); },
+            waitMs),
+        qPrintable(shell->errorString()));
+
+    shell->evaluate(
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
+                       "=== '%1').delete(global.display.get_current_time_roundtrip())")
+            .arg(SessionRoutes::windowTitle));
+    QVERIFY2(QTest::qWaitFor([&] { return shell->window(SessionRoutes::windowTitle).toObject().isEmpty(); },
+                             waitMs),
+             qPrintable(describe()));
+    startOtherWindow();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString indicator = toskalIndicators + QStringLiteral("[0]");
+    QVERIFY2(clickOn(indicator), qPrintable(shell->errorString()));
+    const QString firstEntry =
+        indicator + QStringLiteral(".menu._getMenuItems().filter(i => i.label && i.visible)[0]");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return shell->evaluate(indicator + QStringLiteral(".menu.isOpen && ") + firstEntry +
+                                            QStringLiteral(".label.text")) ==
+                            QJsonValue(QStringLiteral("Open Toskal"));
+                 },
+                 waitMs),
+             qPrintable(shell->errorString()));
+    QVERIFY2(clickOn(firstEntry), qPrintable(shell->errorString()));
+
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe()));
 }
 
 void TestGnomeShellX11::withoutTrayWindowComesBack_data()
