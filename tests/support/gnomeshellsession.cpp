@@ -315,6 +315,16 @@ QJsonValue GnomeShellSession::evaluate(const QString& script)
     return document.isArray() ? document.array().at(0) : QJsonValue(QJsonValue::Undefined);
 }
 
+bool GnomeShellSession::leaveOverview()
+{
+    const QString closed = QStringLiteral("!Main.overview.visible && !Main.overview.animationInProgress && "
+                                          "Main.modalCount === 0");
+    if (evaluate(closed) == QJsonValue(true))
+        return true;
+    evaluate(QStringLiteral("Main.overview.hide()"));
+    return QTest::qWaitFor([&] { return evaluate(closed) == QJsonValue(true); }, startTimeoutMs);
+}
+
 bool GnomeShellSession::setSetting(const QString& schema, const QString& key, const QString& value) const
 {
     QProcess gsettings;

@@ -60,6 +60,12 @@ public:
     // (the reason in errorString()).
     QJsonValue evaluate(const QString& script);
 
+    // Leaves the overview the shell opens at login, as the person does
+    // before working in the session: while it is open the shell holds every
+    // input for itself and mutter ignores the programs' requests to
+    // activate a window, even a pager's. True once it is closed.
+    bool leaveOverview();
+
     // gsettings set schema key value, on the session's settings.
     bool setSetting(const QString& schema, const QString& key, const QString& value) const;
 

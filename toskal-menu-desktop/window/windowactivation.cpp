@@ -1,5 +1,7 @@
 #include "windowactivation.h"
 
+#include "windowmanageractivation.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -35,9 +37,21 @@ void bringToFront(QWidget* window)
     if (comesBackOnlyAsANewWindow())
         return;
     useCurrentDisplayTime();
+    activate(window);
+    // After the activation, which dates the window's last use now: a raise
+    // before it is a program pushing an idle window in front, which GNOME
+    // Shell refuses, marking the window as asking for attention instead
+    // (and posting "“Toskal - QV” is ready").
     window->raise();
+}
+
+void activate(QWidget* window)
+{
     // The window manager takes an activated window out of the minimised
-    // state.
+    // state: it is asked even where the toolkit would only give the focus.
+    if (WindowManagerActivation::toolkitWouldSkipTheWindowManager(window) &&
+        WindowManagerActivation::request(window))
+        return;
     window->activateWindow();
 }
 

@@ -14,6 +14,11 @@ namespace WindowActivation
 
 void bringToFront(QWidget* window);
 
+// Activates window, minimised or not: by the toolkit, or by a request to the
+// window manager where the toolkit would not ask it (see
+// WindowManagerActivation).
+void activate(QWidget* window);
+
 // Whether the window system lets the program neither raise nor activate its
 // windows, nor learn or undo that the compositor minimised one: Wayland,
 // without an activation token the toolkit could pass on. A window that is to

@@ -21,6 +21,14 @@ const QString toskalIndicators = QStringLiteral(
     "Object.entries(Main.panel.statusArea).filter(([key, icon]) => key.startsWith('appindicator-') && icon &&"
     " icon._indicator && icon._indicator.title === 'Toskal').map(([key, icon]) => icon)");
 
+// Counts from now on how often Toskal's window asks the shell for
+// attention (the shell then posts "“Toskal - QV” is ready").
+const QString countAttention =
+    QStringLiteral("if (global._toskalAttention === undefined)"
+                   "  global.display.connect('window-demands-attention', (display, window) => {"
+                   "    if (window.get_title() === 'Toskal - QV') global._toskalAttention++; });"
+                   "global._toskalAttention = 0");
+
 } // namespace
 
 // The built application in a whole GNOME Shell session on X11, with and
@@ -31,7 +39,9 @@ class TestGnomeShellX11 : public QObject
     Q_OBJECT
 private slots:
     void cleanup();
+    void cleanupTestCase();
     void trayShowsTheItemWithOpenToskalFirst();
+    void trayOpenToskalBringsTheWindowBack();
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
     void shellsLaunchBringsTheWindowBack();
@@ -39,24 +49,52 @@ private slots:
 private:
     void startSession(const QStringList& extensions);
     void startToskal();
+    void startOtherWindow();
+    // Clicks with the pointer in the middle of the shell's actor (a script
+    // expression).
+    bool clickOn(const QString& actor);
     bool windowShown();
     QString describe();
 
     std::unique_ptr<GnomeShellSession> shell;
+    QStringList shellExtensions;
     std::unique_ptr<ApplicationRun> app;
+    std::unique_ptr<QProcess> otherWindow;
 };
 
 void TestGnomeShellX11::cleanup()
 {
+    if (otherWindow) {
+        otherWindow->kill();
+        otherWindow->waitForFinished();
+        otherWindow.reset();
+    }
     app.reset();
+    // A case that failed may have left the session in any state.
+    if (QTest::currentTestFailed())
+        shell.reset();
+}
+
+void TestGnomeShellX11::cleanupTestCase()
+{
     shell.reset();
 }
 
 void TestGnomeShellX11::startSession(const QStringList& extensions)
 {
+    // The cases of one kind of session share it: a session takes longer to
+    // come up than a case to run.
+    if (shell && shellExtensions == extensions && shell->isRunning()) {
+        QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
+        return;
+    }
+    shell.reset();
     QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
     shell = std::make_unique<GnomeShellSession>(GnomeShellSession::X11, extensions);
+    shellExtensions = extensions;
     QVERIFY2(shell->isReady(), qPrintable(shell->errorString()));
+    // The person closes the overview the session opens with before working.
+    QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
 }
 
 void TestGnomeShellX11::startToskal()
@@ -65,6 +103,19 @@ void TestGnomeShellX11::startToskal()
     QVERIFY(app->started());
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+}
+
+void TestGnomeShellX11::startOtherWindow()
+{
+    const QString title = QStringLiteral("Other work");
+    otherWindow = std::make_unique<QProcess>();
+    otherWindow->setProcessEnvironment(shell->environment());
+    otherWindow->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
+    QVERIFY2(otherWindow->waitForStarted(), qPrintable(otherWindow->errorString()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return shell->window(title).toObject().value(QStringLiteral("focused")).toBool(); },
+                 waitMs),
+             qPrintable(shell->errorString()));
 }
 
 bool TestGnomeShellX11::windowShown()
@@ -119,28 +170,115 @@ void TestGnomeShellX11::trayShowsTheItemWithOpenToskalFirst()
              qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
-    // Still in the top bar, with its menu; the window's way back through
-    // it is checked on Plasma (here the entry's click did not always bring
-    // the window back yet).
+    // Still in the top bar, with its menu (its click:
+    // trayOpenToskalBringsTheWindowBack).
     QCOMPARE(shell->evaluate(toskalIndicators + QStringLiteral(".length")), QJsonValue(1));
+}
+
+bool TestGnomeShellX11::clickOn(const QString& actor)
+{
+    const QJsonArray centre =
+        shell
+            ->evaluate(QStringLiteral("(() => { const a = %1; const [x, y] = a.get_transformed_position();"
+                                      " const [w, h] = a.get_transformed_size();"
+                                      " return [Math.round(x + w / 2), Math.round(y + h / 2)]; })()")
+                           .arg(actor))
+            .toArray();
+    if (centre.size() != 2)
+        return false;
+    return shell->xDisplay()->runTool(
+               QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.at(0).toInt()),
+                QString::number(centre.at(1).toInt()), QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+// The person closes the window (to the tray), works in another window, then
+// clicks the item in the top bar and "Open Toskal" in its menu, with the
+// pointer: the extension sends the entry's click to Toskal's menu on the
+// bus, and the window comes back in front with the keyboard.
+void TestGnomeShellX11::trayOpenToskalBringsTheWindowBack()
+{
+    startSession({appIndicator});
+    if (QTest::currentTestFailed())
+        return;
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return shell->evaluate(toskalIndicators + QStringLiteral(".length")) == QJsonValue(1); },
+            waitMs),
+        qPrintable(shell->errorString()));
+
+    shell->evaluate(
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
+                       "=== '%1').delete(global.display.get_current_time_roundtrip())")
+            .arg(SessionRoutes::windowTitle));
+    QVERIFY2(QTest::qWaitFor([&] { return shell->window(SessionRoutes::windowTitle).toObject().isEmpty(); },
+                             waitMs),
+             qPrintable(describe()));
+    startOtherWindow();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString indicator = toskalIndicators + QStringLiteral("[0]");
+    QVERIFY2(clickOn(indicator), qPrintable(shell->errorString()));
+    const QString firstEntry =
+        indicator + QStringLiteral(".menu._getMenuItems().filter(i => i.label && i.visible)[0]");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return shell->evaluate(indicator + QStringLiteral(".menu.isOpen && ") + firstEntry +
+                                            QStringLiteral(".label.text")) ==
+                            QJsonValue(QStringLiteral("Open Toskal"));
+                 },
+                 waitMs),
+             qPrintable(shell->errorString()));
+    QVERIFY2(clickOn(firstEntry), qPrintable(shell->errorString()));
+
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe()));
 }
 
 void TestGnomeShellX11::withoutTrayWindowComesBack_data()
 {
     QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("inOverview");
     QTest::addColumn<Route>("route");
-    // Every route ends the same way here for now (see below): one for each
-    // state, so the suite stays short; the others belong back in the table
-    // with the fix.
-    QTest::newRow("minimised, second start") << false << Route::SecondStart;
-    QTest::newRow("closed, toskalctl show") << true << Route::ToskalctlShow;
+    const QList<Route> routes{Route::SecondStart, Route::ToskalctlShow, Route::BusActivate,
+                              Route::BusShowWindow};
+    for (const bool closed : {false, true}) {
+        for (const Route route : routes) {
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1, %2").arg(closed ? QStringLiteral("closed") : QStringLiteral("minimised"),
+                                             SessionRoutes::routeName(route))))
+                << closed << false << route;
+        }
+    }
+    // Closed from the overview (the close button on its thumbnail), where
+    // the shell holds the keyboard: the toolkit's focus then stays in the
+    // window it minimised.
+    for (const Route route : routes) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("closed in the overview, %1").arg(SessionRoutes::routeName(route))))
+            << true << true << route;
+    }
 }
 
 // GNOME as it comes, without a tray: a window minimised, or closed (which
-// then minimises it), comes back by every route.
+// then minimises it), comes back by every route, in front with the
+// keyboard, and without the shell's "is ready" banner of a window that
+// asked for attention instead.
 void TestGnomeShellX11::withoutTrayWindowComesBack()
 {
     QFETCH(bool, closed);
+    QFETCH(bool, inOverview);
     QFETCH(Route, route);
     startSession({});
     if (QTest::currentTestFailed())
@@ -149,25 +287,47 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
     if (QTest::currentTestFailed())
         return;
 
+    if (inOverview) {
+        shell->evaluate(QStringLiteral("Main.overview.show()"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return shell->evaluate(QStringLiteral(
+                                    "Main.overview.visible && !Main.overview.animationInProgress")) ==
+                                QJsonValue(true);
+                     },
+                     waitMs),
+                 qPrintable(shell->errorString()));
+    }
     shell->evaluate(
         QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
                        "=== '%1').%2")
-            .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
-                                                    : QStringLiteral("minimize()")));
+            .arg(SessionRoutes::windowTitle,
+                 closed ? QStringLiteral("delete(global.display.get_current_time_roundtrip())")
+                        : QStringLiteral("minimize()")));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+    if (inOverview) {
+        QVERIFY2(shell->leaveOverview(), qPrintable(shell->errorString()));
+    } else {
+        // Meanwhile the person works in another window.
+        startOtherWindow();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(shell->evaluate(countAttention), QJsonValue(0));
 
     QString failure;
     QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
-    // Known fault: GNOME Shell on X11 keeps a window that it minimised
-    // minimised when the application asks for it (second start, toskalctl
-    // show, bus Activate and ShowWindow alike), while mutter alone and
-    // KWin bring it back.
-    // A window that comes back does so within a second or two of the
-    // request; the known fault is not waited out for the whole minute.
-    const int knownFaultWaitMs = 15000;
-    QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
-    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, knownFaultWaitMs), qPrintable(describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowShown() && shell->window(SessionRoutes::windowTitle)
+                                                 .toObject()
+                                                 .value(QStringLiteral("focused"))
+                                                 .toBool();
+                 },
+                 waitMs),
+             qPrintable(describe()));
+    QCOMPARE(shell->evaluate(QStringLiteral("global._toskalAttention")), QJsonValue(0));
 }
 
 // The shell launching the entry (the app grid, the dash, a search), as it
