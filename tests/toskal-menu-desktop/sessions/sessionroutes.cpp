@@ -1,6 +1,7 @@
 #include "sessionroutes.h"
 
 #include "applicationrun.h"
+#include "processtable.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -58,6 +59,21 @@ QString routeName(Route route)
         return QStringLiteral("bus ShowWindow");
     }
     return QString();
+}
+
+int toskalProcesses()
+{
+    const QString program = QFileInfo(ApplicationRun::program()).canonicalFilePath();
+    const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
+    int count = 0;
+    for (const ProcessEntry& process : processTable()) {
+        if (process.state == 'Z' || processExecutable(process.pid) != program)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(process.pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(home))
+            ++count;
+    }
+    return count;
 }
 
 int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

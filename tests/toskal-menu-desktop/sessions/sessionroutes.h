@@ -32,6 +32,10 @@ QString routeName(Route route);
 // with 0, the call was refused, ...).
 bool askForWindow(Route route, const QProcessEnvironment& environment, QString* failure);
 
+// The built application's processes that run with this test's HOME (other
+// suites run the same program at the same time).
+int toskalProcesses();
+
 // Runs program and waits; its exit code, or -1 (also when it had to be
 // ended after timeoutMs). Its output goes to *output where given.
 int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

@@ -1,6 +1,5 @@
 #include "applicationrun.h"
 #include "gnomeshellsession.h"
-#include "processtable.h"
 #include "sessionroutes.h"
 
 #include <QDir>
@@ -15,23 +14,6 @@ namespace
 {
 
 const int waitMs = 60000;
-
-// The built application's processes that run with this test's HOME (other
-// suites run the same program at the same time).
-int toskalProcesses()
-{
-    const QString program = QFileInfo(ApplicationRun::program()).canonicalFilePath();
-    const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
-    int count = 0;
-    for (const ProcessEntry& process : processTable()) {
-        if (process.state == 'Z' || processExecutable(process.pid) != program)
-            continue;
-        QFile environment(QStringLiteral("/proc/%1/environ").arg(process.pid));
-        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(home))
-            ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -70,16 +52,16 @@ void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
     QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
     QVERIFY2(QTest::qWaitFor([&] { return !session->isRunning(); }, waitMs), qPrintable(session->logTail()));
     session.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(toskalProcesses(), 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 0, waitMs);
 
     // The next login: the session manager starts the login item, once.
     session = std::make_unique<GnomeShellSession>(GnomeShellSession::X11WithSessionManager);
     QVERIFY2(session->isReady(), qPrintable(session->errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(toskalProcesses(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 1, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session->bus().hasOwner(QStringLiteral("com.toskal.Toskal")), waitMs);
-    QCOMPARE(toskalProcesses(), 1);
+    QCOMPARE(SessionRoutes::toskalProcesses(), 1);
     QVERIFY2(session->logOut(), qPrintable(session->logTail()));
-    QTRY_COMPARE_WITH_TIMEOUT(toskalProcesses(), 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 0, waitMs);
 }
 
 QTEST_GUILESS_MAIN(TestGnomeSession)

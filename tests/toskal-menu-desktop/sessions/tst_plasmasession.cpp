@@ -1,0 +1,176 @@
+#include "applicationrun.h"
+#include "plasmadesktop.h"
+#include "plasmasession.h"
+#include "sessionroutes.h"
+#include "statusnotifierhost.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+
+const int waitMs = 60000;
+const QString applicationId = QStringLiteral("com.toskal.Toskal");
+
+// The last line the application printed, without its end.
+QByteArray lastLine(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QByteArray() : lines.last().trimmed();
+}
+
+} // namespace
+
+// The built application in a Plasma session on X11 as its user lives in it
+// from login to logout: its banners filed by Plasma's own notification
+// service, and the session manager's logout and the next login. The cases
+// share one session (a Plasma start takes 20 s and more under load); the
+// logout, which ends it, comes last.
+class TestPlasmaSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void bannerIsFiledUnderToskal();
+    void logoutEndsToskalAndTheNextLoginStartsItOnce();
+
+private:
+    void startToskal();
+    QString toskalItem() const;
+    QString describe() const;
+
+    std::unique_ptr<PlasmaSession> plasma;
+    std::unique_ptr<ApplicationRun> app;
+};
+
+void TestPlasmaSession::initTestCase()
+{
+    // Installed before the session starts, so its service cache knows the
+    // application as the installed one.
+    QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/") + applicationId +
+                  QStringLiteral(".desktop"));
+    plasma = std::make_unique<PlasmaSession>();
+    QVERIFY2(plasma->isReady(), qPrintable(plasma->errorString()));
+}
+
+void TestPlasmaSession::cleanup()
+{
+    app.reset();
+}
+
+void TestPlasmaSession::cleanupTestCase()
+{
+    app.reset();
+    plasma.reset();
+}
+
+QString TestPlasmaSession::describe() const
+{
+    return QStringLiteral("window state: \"%1\", session manager: \"%2\"\n%3")
+        .arg(plasma->display().windowState(SessionRoutes::windowTitle),
+             PlasmaDesktop::sessionManagerAddress(plasma->bus().connection()),
+             app ? app->describe() : QString());
+}
+
+QString TestPlasmaSession::toskalItem() const
+{
+    for (const QString& item : plasma->trayItems()) {
+        if (StatusNotifierHost::read(plasma->bus().connection(), item).title == QLatin1String("Toskal"))
+            return item;
+    }
+    return QString();
+}
+
+// Started by hand in the session, as after its installation: with the
+// session's environment, its session manager's address included.
+void TestPlasmaSession::startToskal()
+{
+    QVERIFY(plasma && plasma->isReady());
+    QString sessionManager;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     sessionManager = PlasmaDesktop::sessionManagerAddress(plasma->bus().connection());
+                     return !sessionManager.isEmpty();
+                 },
+                 waitMs),
+             qPrintable(describe()));
+    QProcessEnvironment environment = plasma->environment();
+    environment.insert(QStringLiteral("SESSION_MANAGER"), sessionManager);
+    app = std::make_unique<ApplicationRun>(environment);
+    QVERIFY(app->started());
+    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return plasma->display().windowState(SessionRoutes::windowTitle) ==
+                            QLatin1String("Normal");
+                 },
+                 waitMs),
+             qPrintable(describe()));
+}
+
+// Without a calibration the engine reports -6: a banner, which Plasma's
+// notification service files under the installed application (it then
+// shows the application's name and icon, and lists it in the notification
+// settings, where the person sets its behaviour), not as an unknown sender.
+void TestPlasmaSession::bannerIsFiledUnderToskal()
+{
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] {
+                return PlasmaDesktop::notificationApplications(plasma->environment()).contains(applicationId);
+            },
+            waitMs),
+        qPrintable(PlasmaDesktop::notificationApplications(plasma->environment()).join(QStringLiteral(", ")) +
+                   QLatin1Char('\n') + describe()));
+}
+
+// The session manager's logout ends the application in order (exit code
+// 0, its log complete); the next login starts it from its login item,
+// once.
+void TestPlasmaSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
+{
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    const QString loginItem = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/") +
+                              applicationId + QStringLiteral(".desktop");
+    QVERIFY(QFile::exists(loginItem));
+
+    QVERIFY(PlasmaDesktop::logOut(plasma->bus().connection()));
+    QVERIFY2(app->waitForEnd(), qPrintable(app->describe()));
+    QVERIFY2(app->endedNormallyWith(0), qPrintable(app->describe()));
+    QVERIFY2(app->output().contains("Quit Toskal clicked"), qPrintable(app->describe()));
+    // Everything it printed up to its end is in its log file too.
+    QFile log(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Toskal/Toskal.log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QByteArray last = lastLine(app->output());
+    QVERIFY2(lastLine(log.readAll()).endsWith(last), last.constData());
+    QVERIFY2(QTest::qWaitFor([&] { return !PlasmaDesktop::isRunning(plasma->bus().connection()); }, waitMs),
+             qPrintable(describe()));
+    app.reset();
+    plasma.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 0, waitMs);
+
+    // The next login in the same HOME.
+    plasma = std::make_unique<PlasmaSession>();
+    QVERIFY2(plasma->isReady(), qPrintable(plasma->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(plasma->bus().hasOwner(applicationId), waitMs);
+    QCOMPARE(SessionRoutes::toskalProcesses(), 1);
+    // Started from its login item, it waits in the tray.
+    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs),
+             qPrintable(plasma->trayItems().join(QStringLiteral(", "))));
+    QCOMPARE(SessionRoutes::toskalProcesses(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPlasmaSession)
+#include "tst_plasmasession.moc"
