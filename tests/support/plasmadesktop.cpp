@@ -3,8 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 
 namespace PlasmaDesktop
 {
@@ -47,6 +50,43 @@ bool isRunning(const QDBusConnection& bus)
     const QDBusConnectionInterface* names = bus.interface();
     return names->isServiceRegistered(sessionManagerService).value() ||
            names->isServiceRegistered(shellService).value();
+}
+
+bool changeSetting(const QDBusConnection& bus, const QProcessEnvironment& environment, const QString& file,
+                   const QString& group, const QString& key, const QString& value)
+{
+    QProcess writer;
+    writer.setProcessEnvironment(environment);
+    writer.start(QStringLiteral("kwriteconfig5"), {QStringLiteral("--file"), file, QStringLiteral("--group"),
+                                                   group, QStringLiteral("--key"), key, value});
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit ||
+        writer.exitCode() != 0)
+        return false;
+    // The notice KDE's configuration sends after a change marked for it:
+    // on the file's path, the changed keys of each group.
+    using ChangedKeys = QHash<QString, QByteArrayList>;
+    qDBusRegisterMetaType<QByteArrayList>();
+    qDBusRegisterMetaType<ChangedKeys>();
+    QDBusMessage notice = QDBusMessage::createSignal(
+        QLatin1Char('/') + file, QStringLiteral("org.kde.kconfig.notify"), QStringLiteral("ConfigChanged"));
+    notice << QVariant::fromValue(ChangedKeys{{group, QByteArrayList{key.toUtf8()}}});
+    return bus.send(notice);
+}
+
+bool setFontResolution(const QDBusConnection& bus, const QProcessEnvironment& environment, int dpi)
+{
+    if (!changeSetting(bus, environment, QStringLiteral("kcmfonts"), QStringLiteral("General"),
+                       QStringLiteral("forceFontDPI"), QString::number(dpi)))
+        return false;
+    QProcess resources;
+    resources.setProcessEnvironment(environment);
+    resources.start(QStringLiteral("xrdb"),
+                    {QStringLiteral("-quiet"), dpi > 0 ? QStringLiteral("-merge") : QStringLiteral("-remove"),
+                     QStringLiteral("-nocpp")});
+    resources.write(dpi > 0 ? "Xft.dpi: " + QByteArray::number(dpi) + '\n' : QByteArray("Xft.dpi\n"));
+    resources.closeWriteChannel();
+    return resources.waitForFinished(30000) && resources.exitStatus() == QProcess::NormalExit &&
+           resources.exitCode() == 0;
 }
 
 QStringList notificationApplications(const QProcessEnvironment& environment)

@@ -23,6 +23,17 @@ bool logOut(const QDBusConnection& bus);
 // Whether the session's manager or its shell still run.
 bool isRunning(const QDBusConnection& bus);
 
+// Writes a setting of the session's KDE configuration (file, group, key)
+// and sends the change notice its settings pages send, which the session's
+// services that watch that setting follow at once.
+bool changeSetting(const QDBusConnection& bus, const QProcessEnvironment& environment, const QString& file,
+                   const QString& group, const QString& key, const QString& value);
+
+// Forces the font resolution (dpi; 0 for none) as the font settings page
+// does: its setting with the change notice, and the X resource Xft.dpi,
+// which programs started from then on read.
+bool setFontResolution(const QDBusConnection& bus, const QProcessEnvironment& environment, int dpi);
+
 // The applications (desktop entry names) whose notifications the shell's
 // notification service has filed under them: the ones listed in the
 // notification settings, where the person sets each one's behaviour.

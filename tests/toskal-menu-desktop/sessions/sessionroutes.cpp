@@ -2,6 +2,7 @@
 
 #include "applicationrun.h"
 #include "processtable.h"
+#include "xvfbsession.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
 
 namespace SessionRoutes
 {
@@ -19,6 +22,26 @@ namespace
 {
 
 const QString applicationId = QStringLiteral("com.toskal.Toskal");
+
+QString windowId(const XvfbSession& display)
+{
+    QByteArray ids;
+    display.runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"),
+                     QLatin1Char('^') + windowTitle + QLatin1Char('$')},
+                    30000, &ids);
+    for (const QByteArray& id : ids.split('\n')) {
+        QByteArray state;
+        if (!id.trimmed().isEmpty() &&
+            display.runTool(
+                QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("WM_STATE")}, 30000,
+                &state) == 0 &&
+            state.contains("window state: "))
+            return QString::fromLatin1(id.trimmed());
+    }
+    return QString();
+}
 
 QString bundleProgram(const QString& name)
 {
@@ -74,6 +97,23 @@ int toskalProcesses()
             ++count;
     }
     return count;
+}
+
+QSize windowSize(const XvfbSession& display, bool scene)
+{
+    const QString id = windowId(display);
+    if (id.isEmpty())
+        return QSize();
+    QStringList arguments{QStringLiteral("-id"), id};
+    if (scene)
+        arguments.prepend(QStringLiteral("-children"));
+    QByteArray tree;
+    display.runTool(QStringLiteral("xwininfo"), arguments, 30000, &tree);
+    const QRegularExpression size =
+        scene ? QRegularExpression(QStringLiteral("\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s"))
+              : QRegularExpression(QStringLiteral("Width: (\\d+)\\s+Height: (\\d+)"));
+    const QRegularExpressionMatch match = size.match(QString::fromUtf8(tree));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
 int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

@@ -6,6 +6,8 @@
 #include <QString>
 
 class QDBusConnection;
+class QSize;
+class XvfbSession;
 
 // What the whole-desktop suites share: the application installed in the
 // test's HOME as a desktop finds it, and the ways a person (or a script)
@@ -35,6 +37,12 @@ bool askForWindow(Route route, const QProcessEnvironment& environment, QString* 
 // The built application's processes that run with this test's HOME (other
 // suites run the same program at the same time).
 int toskalProcesses();
+
+// The size of the application's window on an X display where a window
+// manager frames it (the window of windowTitle with a window manager
+// state), or with scene the size of its scene (the one window inside it);
+// empty while there is none.
+QSize windowSize(const XvfbSession& display, bool scene = false);
 
 // Runs program and waits; its exit code, or -1 (also when it had to be
 // ended after timeoutMs). Its output goes to *output where given.

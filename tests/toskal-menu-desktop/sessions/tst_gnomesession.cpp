@@ -1,6 +1,7 @@
 #include "applicationrun.h"
 #include "gnomeshellsession.h"
 #include "sessionroutes.h"
+#include "xvfbsession.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ class TestGnomeSession : public QObject
     Q_OBJECT
 private slots:
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
+    void windowFollowsTheTextScaleAtRunTime();
 };
 
 void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
@@ -62,6 +64,48 @@ void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
     QCOMPARE(SessionRoutes::toskalProcesses(), 1);
     QVERIFY2(session->logOut(), qPrintable(session->logTail()));
     QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 0, waitMs);
+}
+
+// GNOME's text scaling changed while the application runs, as its settings
+// do it: the session's settings daemon hands the new font resolution to the
+// X programs, and the window follows its scene both ways (nothing cut off;
+// back at 1.0, the window is as it was at the start).
+void TestGnomeSession::windowFollowsTheTextScaleAtRunTime()
+{
+    // The last case's login item would start one more instance here.
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                  QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
+    QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
+    GnomeShellSession session(GnomeShellSession::X11WithSessionManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    QVERIFY(session.setSetting(QStringLiteral("org.gnome.desktop.interface"),
+                               QStringLiteral("text-scaling-factor"), QStringLiteral("1.0")));
+    ApplicationRun app(session.environment());
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    const XvfbSession& display = *session.xDisplay();
+    QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::windowSize(display, true), QSize(450, 240), waitMs);
+    const QSize designed = SessionRoutes::windowSize(display);
+
+    const QList<std::pair<QString, QSize>> steps{{QStringLiteral("1.5"), QSize(675, 360)},
+                                                 {QStringLiteral("1.0"), QSize(450, 240)}};
+    for (const auto& [factor, scene] : steps) {
+        QVERIFY(session.setSetting(QStringLiteral("org.gnome.desktop.interface"),
+                                   QStringLiteral("text-scaling-factor"), factor));
+        QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::windowSize(display, true), scene, waitMs);
+        const auto fits = [&, scene = scene] {
+            const QSize around = SessionRoutes::windowSize(display);
+            return around.width() >= scene.width() && around.height() > scene.height() &&
+                   (scene != QSize(450, 240) || around == designed);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(fits(),
+                                  qPrintable(QStringLiteral("%1x%2 around a scene of %3x%4")
+                                                 .arg(SessionRoutes::windowSize(display).width())
+                                                 .arg(SessionRoutes::windowSize(display).height())
+                                                 .arg(scene.width())
+                                                 .arg(scene.height())),
+                                  waitMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGnomeSession)

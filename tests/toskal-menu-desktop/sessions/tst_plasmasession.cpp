@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void bannerIsFiledUnderToskal();
+    void fontResolutionTakesEffectAtTheNextStart();
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
 
 private:
@@ -132,6 +133,39 @@ void TestPlasmaSession::bannerIsFiledUnderToskal()
             waitMs),
         qPrintable(PlasmaDesktop::notificationApplications(plasma->environment()).join(QStringLiteral(", ")) +
                    QLatin1Char('\n') + describe()));
+}
+
+// Plasma's font settings force a resolution of 144 dpi: the application
+// started then has its scene at that resolution, all of it inside its
+// window, and back at the design's resolution after the setting is undone.
+// (Plasma 5.27 tells running programs of the toolkit nothing of the change:
+// it sends the X resource, which the toolkit reads at its start only, and
+// gives the settings service only the toolkit of GNOME's resolution; its
+// font page says the change reaches newly started programs.)
+void TestPlasmaSession::fontResolutionTakesEffectAtTheNextStart()
+{
+    auto undo = qScopeGuard(
+        [&] { PlasmaDesktop::setFontResolution(plasma->bus().connection(), plasma->environment(), 0); });
+    const QList<std::pair<int, QSize>> steps{{144, QSize(675, 360)}, {0, QSize(450, 240)}};
+    for (const auto& [dpi, scene] : steps) {
+        QVERIFY(PlasmaDesktop::setFontResolution(plasma->bus().connection(), plasma->environment(), dpi));
+        startToskal();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::windowSize(plasma->display(), true), scene, waitMs);
+        const QSize around = SessionRoutes::windowSize(plasma->display());
+        QVERIFY2(around.width() >= scene.width() && around.height() > scene.height(),
+                 qPrintable(QStringLiteral("%1x%2 around a scene of %3x%4")
+                                .arg(around.width())
+                                .arg(around.height())
+                                .arg(scene.width())
+                                .arg(scene.height())));
+        app.reset();
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
+            qPrintable(describe()));
+    }
 }
 
 // The session manager's logout ends the application in order (exit code
