@@ -23,26 +23,6 @@ namespace
 
 const QString applicationId = QStringLiteral("com.toskal.Toskal");
 
-QString windowId(const XvfbSession& display)
-{
-    QByteArray ids;
-    display.runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"),
-                     QLatin1Char('^') + windowTitle + QLatin1Char('$')},
-                    30000, &ids);
-    for (const QByteArray& id : ids.split('\n')) {
-        QByteArray state;
-        if (!id.trimmed().isEmpty() &&
-            display.runTool(
-                QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("WM_STATE")}, 30000,
-                &state) == 0 &&
-            state.contains("window state: "))
-            return QString::fromLatin1(id.trimmed());
-    }
-    return QString();
-}
-
 QString bundleProgram(const QString& name)
 {
     return QFileInfo(ApplicationRun::program()).absolutePath() + QLatin1Char('/') + name;
@@ -99,9 +79,49 @@ int toskalProcesses()
     return count;
 }
 
+QString windowId(const XvfbSession& display, const QString& title)
+{
+    QByteArray ids;
+    display.runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')},
+        30000, &ids);
+    for (const QByteArray& id : ids.split('\n')) {
+        QByteArray state;
+        if (!id.trimmed().isEmpty() &&
+            display.runTool(
+                QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("WM_STATE")}, 30000,
+                &state) == 0 &&
+            state.contains("window state: "))
+            return QString::fromLatin1(id.trimmed());
+    }
+    return QString();
+}
+
+bool answerFileDialog(const XvfbSession& display, const QString& title, const QString& text, Typing typing)
+{
+    const QString id = windowId(display, title);
+    const auto xdotool = [&display](const QStringList& arguments) {
+        return display.runTool(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    return !id.isEmpty() && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}) &&
+           (typing == Typing::OverSelection || xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")})) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+QString windowProperty(const XvfbSession& display, const QString& id, const QString& name)
+{
+    QByteArray value;
+    display.runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, name}, 30000, &value);
+    const int equals = value.indexOf(" = ");
+    return equals < 0 ? QString() : QString::fromUtf8(value.mid(equals + 3).trimmed());
+}
+
 QSize windowSize(const XvfbSession& display, bool scene)
 {
-    const QString id = windowId(display);
+    const QString id = windowId(display, windowTitle);
     if (id.isEmpty())
         return QSize();
     QStringList arguments{QStringLiteral("-id"), id};

@@ -38,6 +38,21 @@ bool askForWindow(Route route, const QProcessEnvironment& environment, QString* 
 // suites run the same program at the same time).
 int toskalProcesses();
 
+// The X window of title that the window manager manages (it has a window
+// manager state); empty while there is none.
+QString windowId(const XvfbSession& display, const QString& title);
+
+// Answers the file dialog of title as a person does: its window brought to
+// the front, text typed, then Return. The dialog offers a name with a part
+// of it selected (KDE's the name without its extension, GTK's up to the
+// last dot); text goes over that part, or over the whole name.
+enum class Typing { OverSelection, OverWholeName };
+bool answerFileDialog(const XvfbSession& display, const QString& title, const QString& text, Typing typing);
+
+// The X property name of window id as xprop shows its value (empty where
+// it has none).
+QString windowProperty(const XvfbSession& display, const QString& id, const QString& name);
+
 // The size of the application's window on an X display where a window
 // manager frames it (the window of windowTitle with a window manager
 // state), or with scene the size of its scene (the one window inside it);

@@ -27,6 +27,7 @@ class TestGnomeSession : public QObject
 private slots:
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
     void windowFollowsTheTextScaleAtRunTime();
+    void saveDiagnosticsOpensGtksDialog();
 };
 
 void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
@@ -106,6 +107,49 @@ void TestGnomeSession::windowFollowsTheTextScaleAtRunTime()
                                                  .arg(scene.height())),
                                   waitMs);
     }
+}
+
+// The desktop entry's Save Diagnostics (as the app grid's menu runs it)
+// opens GTK's own file dialog, which the person answers, and the archive
+// is written.
+void TestGnomeSession::saveDiagnosticsOpensGtksDialog()
+{
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                  QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
+    GnomeShellSession session(GnomeShellSession::X11WithSessionManager);
+    QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+    ApplicationRun app(session.environment());
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    QCOMPARE(SessionRoutes::run(QStringLiteral("gapplication"),
+                                {QStringLiteral("action"), QStringLiteral("com.toskal.Toskal"),
+                                 QStringLiteral("save-diagnostics")},
+                                session.environment()),
+             0);
+    const XvfbSession& display = *session.xDisplay();
+    const QString title = QStringLiteral("Save Diagnostics");
+    QString dialog;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     dialog = SessionRoutes::windowId(display, title);
+                     return !dialog.isEmpty();
+                 },
+                 waitMs),
+             qPrintable(app.describe()));
+    QCOMPARE(SessionRoutes::windowProperty(display, dialog, QStringLiteral("WM_WINDOW_ROLE")),
+             QStringLiteral("\"GtkFileChooserDialog\""));
+
+    // The shell opens the session with its overview, whose search would
+    // take the keys; the person leaves it first.
+    QVERIFY(!session.evaluate(QStringLiteral("Main.overview.hide()")).isUndefined());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !session.evaluate(QStringLiteral("Main.overview.visible")).toBool(); }, waitMs));
+    const QString path = QDir::temp().filePath(QStringLiteral("gnome-diagnostics.tar.gz"));
+    QVERIFY(SessionRoutes::answerFileDialog(display, title, path, SessionRoutes::Typing::OverWholeName));
+    QVERIFY2(app.waitForOutput("Diagnostics saved to " + path.toLocal8Bit()), qPrintable(app.describe()));
+    QFile archive(path);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QCOMPARE(archive.read(2), QByteArray("\x1f\x8b"));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeSession)

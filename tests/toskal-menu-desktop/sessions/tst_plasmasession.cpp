@@ -4,6 +4,7 @@
 #include "sessionroutes.h"
 #include "statusnotifierhost.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void cleanupTestCase();
     void bannerIsFiledUnderToskal();
     void fontResolutionTakesEffectAtTheNextStart();
+    void saveDiagnosticsOpensKdesDialog();
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
 
 private:
@@ -166,6 +168,42 @@ void TestPlasmaSession::fontResolutionTakesEffectAtTheNextStart()
                 [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
             qPrintable(describe()));
     }
+}
+
+// The tray menu's Save Diagnostics opens KDE's own file dialog, which the
+// person answers, and the archive is written. (KDE's dialog keeps its own
+// settings in the session's kdeglobals, which the toolkit's never writes.)
+void TestPlasmaSession::saveDiagnosticsOpensKdesDialog()
+{
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
+    QVERIFY(StatusNotifierHost::pickMenuEntry(plasma->bus().connection(), toskalItem(),
+                                              QStringLiteral("Save Diagnostics...")));
+    const QString title = QStringLiteral("Save Diagnostics");
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !SessionRoutes::windowId(plasma->display(), title).isEmpty(); }, waitMs),
+        qPrintable(describe()));
+
+    const QString path = QDir::temp().filePath(QStringLiteral("plasma-diagnostics.tar.gz"));
+    // The name without its extension typed over the one offered.
+    QVERIFY(SessionRoutes::answerFileDialog(plasma->display(), title, path.chopped(int(qstrlen(".tar.gz"))),
+                                            SessionRoutes::Typing::OverSelection));
+    QVERIFY2(app->waitForOutput("Diagnostics saved to " + path.toLocal8Bit()), qPrintable(app->describe()));
+    QFile archive(path);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QCOMPARE(archive.read(2), QByteArray("\x1f\x8b"));
+    QFile kdeSettings(plasma->environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                      QStringLiteral("/kdeglobals"));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     kdeSettings.close();
+                     return kdeSettings.open(QIODevice::ReadOnly) &&
+                            kdeSettings.readAll().contains("\n[KFileDialog Settings]\n");
+                 },
+                 waitMs),
+             "the toolkit's own dialog was shown");
 }
 
 // The session manager's logout ends the application in order (exit code
