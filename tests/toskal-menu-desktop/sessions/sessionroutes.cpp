@@ -17,6 +17,9 @@ namespace SessionRoutes
 {
 
 const QString windowTitle = QStringLiteral("Toskal - QV");
+const QString gnomeShellToskalBanners =
+    QStringLiteral("Main.messageTray.getSources().filter(s => s.policy.id === 'com.toskal.Toskal')"
+                   ".flatMap(s => s.notifications)");
 
 namespace
 {

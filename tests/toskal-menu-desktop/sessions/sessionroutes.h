@@ -16,6 +16,10 @@ namespace SessionRoutes
 {
 
 extern const QString windowTitle;
+// A script for GNOME Shell's evaluation: Toskal's notifications in the
+// shell's message list (those its source filed under the application),
+// oldest first.
+extern const QString gnomeShellToskalBanners;
 
 // The application's desktop entry in XDG_DATA_HOME, its programs the built
 // ones, so the desktop ties windows, banners and launches to it.

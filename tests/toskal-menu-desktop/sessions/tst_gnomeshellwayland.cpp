@@ -36,6 +36,8 @@ private slots:
     void windowComesBack_data();
     void windowComesBack();
     void saveDiagnosticsShowsItsDialog();
+    void bannerClickBringsTheWindowBack_data();
+    void bannerClickBringsTheWindowBack();
 
 private:
     bool windowShown();
@@ -144,6 +146,45 @@ void TestGnomeShellWayland::saveDiagnosticsShowsItsDialog()
         QTest::qWaitFor(
             [&] { return !shell->window(QStringLiteral("Save Diagnostics")).toObject().isEmpty(); }, waitMs),
         qPrintable(describe(*shell, *app)));
+}
+
+void TestGnomeShellWayland::bannerClickBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("closed") << true;
+}
+
+// A click on one of Toskal's banners in the shell's message list (its
+// -6 report, or without a tray the one a close leaves) brings back a
+// window the person minimised or closed.
+void TestGnomeShellWayland::bannerClickBringsTheWindowBack()
+{
+    QFETCH(bool, closed);
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    const QString& toskalBanners = SessionRoutes::gnomeShellToskalBanners;
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return shell->evaluate(toskalBanners + QStringLiteral(".length")).toInt() > 0; }, waitMs),
+        qPrintable(describe(*shell, *app)));
+
+    const QString findWindow =
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
+            .arg(SessionRoutes::windowTitle);
+    if (closed)
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
+                     .isUndefined());
+    else
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+
+    // What a click on the banner does: the notification's activation.
+    QVERIFY(!shell->evaluate(toskalBanners + QStringLiteral(".pop().activate()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)

@@ -34,6 +34,8 @@ private slots:
     void trayShowsTheItemWithOpenToskalFirst();
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
+    void bannerClickBringsTheWindowBack_data();
+    void bannerClickBringsTheWindowBack();
 
 private:
     void startSession(const QStringList& extensions);
@@ -167,6 +169,52 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
     const int knownFaultWaitMs = 15000;
     QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, knownFaultWaitMs), qPrintable(describe()));
+}
+
+void TestGnomeShellX11::bannerClickBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("closed");
+    // With the AppIndicator tray, where a close hides the window. A window
+    // minimised (as without a tray a close does too) meets the known fault
+    // below; the rows without a tray belong in the table with its fix.
+    QTest::newRow("AppIndicator tray, closed") << true;
+    QTest::newRow("AppIndicator tray, minimised") << false;
+}
+
+// A click on one of Toskal's banners in the shell's message list brings
+// back a window the person minimised or closed into the tray.
+void TestGnomeShellX11::bannerClickBringsTheWindowBack()
+{
+    QFETCH(bool, closed);
+    startSession({appIndicator});
+    if (QTest::currentTestFailed())
+        return;
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    const QString& banners = SessionRoutes::gnomeShellToskalBanners;
+    QVERIFY2(QTest::qWaitFor([&] { return shell->evaluate(banners + QStringLiteral(".length")).toInt() > 0; },
+                             waitMs),
+             qPrintable(describe()));
+
+    shell->evaluate(
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
+                       "=== '%1').%2")
+            .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
+                                                    : QStringLiteral("minimize()")));
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+
+    // What a click on the banner does: the notification's activation.
+    QVERIFY(!shell->evaluate(banners + QStringLiteral(".pop().activate()")).isUndefined());
+    if (!closed) {
+        // The known fault of withoutTrayWindowComesBack, tray or none; not
+        // waited out for the whole minute.
+        QEXPECT_FAIL("", "GNOME Shell on X11 does not give back a window it minimised", Abort);
+        QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, 15000), qPrintable(describe()));
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)
