@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QtTest>
 
 #include <memory>
@@ -40,11 +42,14 @@ private slots:
     void bannerIsFiledUnderToskal();
     void fontResolutionTakesEffectAtTheNextStart();
     void saveDiagnosticsOpensKdesDialog();
+    void bannerClickBringsTheWindowBack_data();
+    void bannerClickBringsTheWindowBack();
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
 
 private:
     void startToskal();
     QString toskalItem() const;
+    QStringList bannerPopups() const;
     QString describe() const;
 
     std::unique_ptr<PlasmaSession> plasma;
@@ -204,6 +209,111 @@ void TestPlasmaSession::saveDiagnosticsOpensKdesDialog()
                  },
                  waitMs),
              "the toolkit's own dialog was shown");
+}
+
+// The notification service's popups now shown (Plasma's shell shows each
+// banner in a window of its own), newest last.
+QStringList TestPlasmaSession::bannerPopups() const
+{
+    QByteArray ids;
+    plasma->display().runTool(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--class"), QStringLiteral("plasmashell")},
+                              30000, &ids);
+    QStringList popups;
+    for (const QByteArray& id : ids.split('\n')) {
+        const QString window = QString::fromLatin1(id.trimmed());
+        if (!window.isEmpty() &&
+            SessionRoutes::windowProperty(plasma->display(), window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                .contains(QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION")))
+            popups.append(window);
+    }
+    return popups;
+}
+
+void TestPlasmaSession::bannerClickBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("closed") << true;
+}
+
+// A click on Toskal's banner as Plasma shows it brings back the window the
+// person minimised or closed.
+void TestPlasmaSession::bannerClickBringsTheWindowBack()
+{
+    QFETCH(bool, closed);
+    // Earlier runs' banners may still be shown.
+    const QStringList earlier = bannerPopups();
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
+    const QStringList findWindow{QStringLiteral("search"), QStringLiteral("--name"),
+                                 QLatin1Char('^') + SessionRoutes::windowTitle + QLatin1Char('$')};
+    // After the -6 report, which itself brings back a minimised window.
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    if (closed) {
+        QVERIFY(plasma->display().requestClose(
+            SessionRoutes::windowId(plasma->display(), SessionRoutes::windowTitle).toUInt()));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
+            qPrintable(describe()));
+    } else {
+        plasma->display().runTool(QStringLiteral("xdotool"),
+                                  findWindow + QStringList{QStringLiteral("windowminimize")});
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return plasma->display().windowState(SessionRoutes::windowTitle) ==
+                                QLatin1String("Iconic");
+                     },
+                     waitMs),
+                 qPrintable(describe()));
+    }
+    // A banner that comes after: the input chosen through the bus, which
+    // Toskal reports.
+    QByteArray said;
+    QCOMPARE(SessionRoutes::run(
+                 QFileInfo(ApplicationRun::program()).absolutePath() + QStringLiteral("/toskalctl"),
+                 {QStringLiteral("input"), QStringLiteral("stylus")}, plasma->environment(), waitMs, &said),
+             0);
+    // This run's newest banner (windows are numbered as they are made).
+    quint32 popup = 0;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     for (const QString& shown : bannerPopups()) {
+                         if (!earlier.contains(shown))
+                             popup = std::max(popup, shown.toUInt());
+                     }
+                     return popup != 0;
+                 },
+                 waitMs),
+             qPrintable(describe()));
+    QByteArray geometry;
+    plasma->display().runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(popup)}, 30000,
+        &geometry);
+    QMap<QByteArray, int> at;
+    for (const QByteArray& line : geometry.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            at.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    // A click in its middle, on its text.
+    QVERIFY(plasma->display().runTool(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"),
+                                       QString::number(at.value("X") + at.value("WIDTH") / 2),
+                                       QString::number(at.value("Y") + at.value("HEIGHT") / 2),
+                                       QStringLiteral("click"), QStringLiteral("1")}) == 0);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return plasma->display().windowState(SessionRoutes::windowTitle) ==
+                            QLatin1String("Normal");
+                 },
+                 waitMs),
+             qPrintable(describe()));
 }
 
 // The session manager's logout ends the application in order (exit code
