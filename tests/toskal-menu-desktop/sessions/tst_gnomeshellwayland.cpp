@@ -2,6 +2,7 @@
 #include "gnomeshellsession.h"
 #include "sessionroutes.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void saveDiagnosticsShowsItsDialog();
     void bannerClickBringsTheWindowBack_data();
     void bannerClickBringsTheWindowBack();
+    void sessionEndEndsToskalInOrder();
 
 private:
     bool windowShown();
@@ -185,6 +187,33 @@ void TestGnomeShellWayland::bannerClickBringsTheWindowBack()
     // What a click on the banner does: the notification's activation.
     QVERIFY(!shell->evaluate(toskalBanners + QStringLiteral(".pop().activate()")).isUndefined());
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+}
+
+// The end of a Wayland session, the shell going while the application
+// runs (the end of a logout, which on Wayland has no session manager's
+// word for the application): the application ends in order, exit code 0,
+// and everything it printed up to its end in its log file.
+void TestGnomeShellWayland::sessionEndEndsToskalInOrder()
+{
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    // The shell, its display, then the session's bus.
+    shell.reset();
+    QVERIFY2(app->waitForEnd(), qPrintable(app->describe()));
+    // Known fault. (With SIGTERM to the application just before, as a
+    // session's end stops its programs, the shell mostly goes while it
+    // quits, with the same end.)
+    QEXPECT_FAIL("",
+                 "the toolkit's Wayland client ends the process with code 1 as soon as the compositor goes, "
+                 "before the application's exit steps: its last lines are lost",
+                 Abort);
+    QVERIFY2(app->endedNormallyWith(0), app->output().right(1500).constData());
+    QFile log(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Toskal/Toskal.log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QByteArray last = app->output().trimmed().split('\n').last().trimmed();
+    QVERIFY2(log.readAll().trimmed().endsWith(last), last.constData());
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)
