@@ -49,6 +49,9 @@ private slots:
 private:
     void startToskal();
     QString toskalItem() const;
+    // Waits until the window's state (as xprop tells it: "Normal", "Iconic",
+    // empty without a window) is state.
+    bool windowReaches(const QString& state) const;
     QStringList bannerPopups() const;
     QString describe() const;
 
@@ -86,6 +89,12 @@ QString TestPlasmaSession::describe() const
              app ? app->describe() : QString());
 }
 
+bool TestPlasmaSession::windowReaches(const QString& state) const
+{
+    return QTest::qWaitFor([&] { return plasma->display().windowState(SessionRoutes::windowTitle) == state; },
+                           waitMs);
+}
+
 QString TestPlasmaSession::toskalItem() const
 {
     for (const QString& item : plasma->trayItems()) {
@@ -113,13 +122,7 @@ void TestPlasmaSession::startToskal()
     app = std::make_unique<ApplicationRun>(environment);
     QVERIFY(app->started());
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return plasma->display().windowState(SessionRoutes::windowTitle) ==
-                            QLatin1String("Normal");
-                 },
-                 waitMs),
-             qPrintable(describe()));
+    QVERIFY2(windowReaches(QStringLiteral("Normal")), qPrintable(describe()));
 }
 
 // Without a calibration the engine reports -6: a banner, which Plasma's
@@ -168,10 +171,7 @@ void TestPlasmaSession::fontResolutionTakesEffectAtTheNextStart()
                                 .arg(scene.width())
                                 .arg(scene.height())));
         app.reset();
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
-            qPrintable(describe()));
+        QVERIFY2(windowReaches(QString()), qPrintable(describe()));
     }
 }
 
@@ -256,20 +256,11 @@ void TestPlasmaSession::bannerClickBringsTheWindowBack()
     if (closed) {
         QVERIFY(plasma->display().requestClose(
             SessionRoutes::windowId(plasma->display(), SessionRoutes::windowTitle).toUInt()));
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return plasma->display().windowState(SessionRoutes::windowTitle).isEmpty(); }, waitMs),
-            qPrintable(describe()));
+        QVERIFY2(windowReaches(QString()), qPrintable(describe()));
     } else {
         plasma->display().runTool(QStringLiteral("xdotool"),
                                   findWindow + QStringList{QStringLiteral("windowminimize")});
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return plasma->display().windowState(SessionRoutes::windowTitle) ==
-                                QLatin1String("Iconic");
-                     },
-                     waitMs),
-                 qPrintable(describe()));
+        QVERIFY2(windowReaches(QStringLiteral("Iconic")), qPrintable(describe()));
     }
     // A banner that comes after: the input chosen through the bus, which
     // Toskal reports.
@@ -307,13 +298,7 @@ void TestPlasmaSession::bannerClickBringsTheWindowBack()
                                        QString::number(at.value("X") + at.value("WIDTH") / 2),
                                        QString::number(at.value("Y") + at.value("HEIGHT") / 2),
                                        QStringLiteral("click"), QStringLiteral("1")}) == 0);
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return plasma->display().windowState(SessionRoutes::windowTitle) ==
-                            QLatin1String("Normal");
-                 },
-                 waitMs),
-             qPrintable(describe()));
+    QVERIFY2(windowReaches(QStringLiteral("Normal")), qPrintable(describe()));
 }
 
 // The session manager's logout ends the application in order (exit code
