@@ -27,6 +27,9 @@ TOSKAL_PACKAGES=(
 TOSKAL_DESKTOP_PACKAGES=(
     mutter xfwm4 openbox xfce4-session xfce4-panel dunst dbus-x11
     xsettingsd
+    # What turns the font settings of Plasma into the settings service's
+    # resolution (Plasma itself recommends it).
+    kde-config-gtk-style
     # Whole desktop sessions: GNOME Shell (on Wayland and X11, with the
     # AppIndicator extension) and Plasma on X11.
     gnome-shell gnome-session-bin gnome-shell-extension-appindicator gjs

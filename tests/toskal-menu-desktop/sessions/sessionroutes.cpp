@@ -1,6 +1,8 @@
 #include "sessionroutes.h"
 
 #include "applicationrun.h"
+#include "processtable.h"
+#include "xvfbsession.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,11 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
 
 namespace SessionRoutes
 {
 
 const QString windowTitle = QStringLiteral("Toskal - QV");
+const QString gnomeShellToskalBanners =
+    QStringLiteral("Main.messageTray.getSources().filter(s => s.policy.id === 'com.toskal.Toskal')"
+                   ".flatMap(s => s.notifications)");
 
 namespace
 {
@@ -58,6 +65,78 @@ QString routeName(Route route)
         return QStringLiteral("bus ShowWindow");
     }
     return QString();
+}
+
+int toskalProcesses()
+{
+    const QString program = QFileInfo(ApplicationRun::program()).canonicalFilePath();
+    const QByteArray home = "HOME=" + QDir::homePath().toLocal8Bit();
+    int count = 0;
+    for (const ProcessEntry& process : processTable()) {
+        if (process.state == 'Z' || processExecutable(process.pid) != program)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(process.pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(home))
+            ++count;
+    }
+    return count;
+}
+
+QString windowId(const XvfbSession& display, const QString& title)
+{
+    QByteArray ids;
+    display.runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')},
+        30000, &ids);
+    for (const QByteArray& id : ids.split('\n')) {
+        QByteArray state;
+        if (!id.trimmed().isEmpty() &&
+            display.runTool(
+                QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("WM_STATE")}, 30000,
+                &state) == 0 &&
+            state.contains("window state: "))
+            return QString::fromLatin1(id.trimmed());
+    }
+    return QString();
+}
+
+bool answerFileDialog(const XvfbSession& display, const QString& title, const QString& text, Typing typing)
+{
+    const QString id = windowId(display, title);
+    const auto xdotool = [&display](const QStringList& arguments) {
+        return display.runTool(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    return !id.isEmpty() && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}) &&
+           (typing == Typing::OverSelection || xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")})) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+QString windowProperty(const XvfbSession& display, const QString& id, const QString& name)
+{
+    QByteArray value;
+    display.runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, name}, 30000, &value);
+    const int equals = value.indexOf(" = ");
+    return equals < 0 ? QString() : QString::fromUtf8(value.mid(equals + 3).trimmed());
+}
+
+QSize windowSize(const XvfbSession& display, bool scene)
+{
+    const QString id = windowId(display, windowTitle);
+    if (id.isEmpty())
+        return QSize();
+    QStringList arguments{QStringLiteral("-id"), id};
+    if (scene)
+        arguments.prepend(QStringLiteral("-children"));
+    QByteArray tree;
+    display.runTool(QStringLiteral("xwininfo"), arguments, 30000, &tree);
+    const QRegularExpression size =
+        scene ? QRegularExpression(QStringLiteral("\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s"))
+              : QRegularExpression(QStringLiteral("Width: (\\d+)\\s+Height: (\\d+)"));
+    const QRegularExpressionMatch match = size.match(QString::fromUtf8(tree));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
 int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

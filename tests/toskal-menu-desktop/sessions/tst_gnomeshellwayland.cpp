@@ -2,6 +2,7 @@
 #include "gnomeshellsession.h"
 #include "sessionroutes.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -40,6 +41,9 @@ private slots:
     void windowComesBackByTheShellsToken();
     void firstStartHandsItsTokenToTheShell();
     void tokenTheShellDidNotGiveFallsBackToShowingAnew();
+    void bannerClickBringsTheWindowBack_data();
+    void bannerClickBringsTheWindowBack();
+    void sessionEndEndsToskalInOrder();
 
 private:
     bool windowShown();
@@ -273,6 +277,72 @@ void TestGnomeShellWayland::tokenTheShellDidNotGiveFallsBackToShowingAnew()
     QVERIFY2(app->waitForOutput("The compositor did not take the activation token: the window is shown anew"),
              qPrintable(app->describe()));
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+}
+
+void TestGnomeShellWayland::bannerClickBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("closed") << true;
+}
+
+// A click on one of Toskal's banners in the shell's message list (its
+// -6 report, or without a tray the one a close leaves) brings back a
+// window the person minimised or closed.
+void TestGnomeShellWayland::bannerClickBringsTheWindowBack()
+{
+    QFETCH(bool, closed);
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    const QString& toskalBanners = SessionRoutes::gnomeShellToskalBanners;
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return shell->evaluate(toskalBanners + QStringLiteral(".length")).toInt() > 0; }, waitMs),
+        qPrintable(describe(*shell, *app)));
+
+    const QString findWindow =
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
+            .arg(SessionRoutes::windowTitle);
+    if (closed)
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
+                     .isUndefined());
+    else
+        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+
+    // What a click on the banner does: the notification's activation.
+    QVERIFY(!shell->evaluate(toskalBanners + QStringLiteral(".pop().activate()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+}
+
+// The end of a Wayland session, the shell going while the application
+// runs (the end of a logout, which on Wayland has no session manager's
+// word for the application): the application ends in order, exit code 0,
+// and everything it printed up to its end in its log file.
+void TestGnomeShellWayland::sessionEndEndsToskalInOrder()
+{
+    app = std::make_unique<ApplicationRun>(shell->environment());
+    QVERIFY(app->started());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    // The shell, its display, then the session's bus.
+    shell.reset();
+    QVERIFY2(app->waitForEnd(), qPrintable(app->describe()));
+    // Known fault. (With SIGTERM to the application just before, as a
+    // session's end stops its programs, the shell mostly goes while it
+    // quits, with the same end.)
+    QEXPECT_FAIL("",
+                 "the toolkit's Wayland client ends the process with code 1 as soon as the compositor goes, "
+                 "before the application's exit steps: its last lines are lost",
+                 Abort);
+    QVERIFY2(app->endedNormallyWith(0), app->output().right(1500).constData());
+    QFile log(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Toskal/Toskal.log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QByteArray last = app->output().trimmed().split('\n').last().trimmed();
+    QVERIFY2(log.readAll().trimmed().endsWith(last), last.constData());
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellWayland)

@@ -45,6 +45,8 @@ private slots:
     void withoutTrayWindowComesBack_data();
     void withoutTrayWindowComesBack();
     void shellsLaunchBringsTheWindowBack();
+    void bannerClickBringsTheWindowBack_data();
+    void bannerClickBringsTheWindowBack();
 
 private:
     void startSession(const QStringList& extensions);
@@ -366,6 +368,49 @@ void TestGnomeShellX11::shellsLaunchBringsTheWindowBack()
                  },
                  waitMs),
              qPrintable(describe()));
+}
+
+void TestGnomeShellX11::bannerClickBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::addColumn<bool>("closed");
+    // With the AppIndicator tray a close hides the window; without a tray it
+    // minimises it.
+    QTest::newRow("AppIndicator tray, closed") << true << true;
+    QTest::newRow("AppIndicator tray, minimised") << true << false;
+    QTest::newRow("no tray, closed") << false << true;
+    QTest::newRow("no tray, minimised") << false << false;
+}
+
+// A click on one of Toskal's banners in the shell's message list brings
+// back a window the person minimised or closed.
+void TestGnomeShellX11::bannerClickBringsTheWindowBack()
+{
+    QFETCH(bool, withTray);
+    QFETCH(bool, closed);
+    startSession(withTray ? QStringList{appIndicator} : QStringList{});
+    if (QTest::currentTestFailed())
+        return;
+    startToskal();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(app->waitForOutput("status -6 ("), qPrintable(app->describe()));
+    const QString& banners = SessionRoutes::gnomeShellToskalBanners;
+    QVERIFY2(QTest::qWaitFor([&] { return shell->evaluate(banners + QStringLiteral(".length")).toInt() > 0; },
+                             waitMs),
+             qPrintable(describe()));
+
+    shell->evaluate(
+        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
+                       "=== '%1').%2")
+            .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
+                                                    : QStringLiteral("minimize()")));
+    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(app->isRunning(), qPrintable(app->describe()));
+
+    // What a click on the banner does: the notification's activation.
+    QVERIFY(!shell->evaluate(banners + QStringLiteral(".pop().activate()")).isUndefined());
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe()));
 }
 
 QTEST_GUILESS_MAIN(TestGnomeShellX11)
