@@ -1,5 +1,4 @@
 import QtQuick 2.5
-import QtQuick.Window 2.2
 import "colors.js" as Colors
 import Toskal.Engine 1.0
 
@@ -46,7 +45,7 @@ Rectangle {
     // The desktop's text scaling (its font resolution over the usual 96 dpi),
     // in quarter steps and never below the design's size: the whole scene
     // grows with it, so its texts keep the room they were laid out for.
-    readonly property real textScale: Math.max(1, Math.round(Screen.logicalPixelDensity * 25.4 / 96 * 4) / 4)
+    readonly property real textScale: SceneState.textScale
 
     signal windowClosing
 
@@ -62,7 +61,7 @@ Rectangle {
     }
 
     function checkAspectRatio() {
-        checkScreenAspectRatio(Screen.width, Screen.height)
+        checkScreenAspectRatio(SceneState.screenWidth, SceneState.screenHeight)
     }
 
     // The check itself, for a screen of the given size in device-independent pixels.
