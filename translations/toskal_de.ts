@@ -172,11 +172,7 @@
     </message>
 </context>
 <context>
-    <name>InputSelection</name>
-    <message>
-        <source>Select Input</source>
-        <translation>Eingabe wählen</translation>
-    </message>
+    <name>InputChoices</name>
     <message>
         <source>Finger</source>
         <translation>Finger</translation>
@@ -184,6 +180,13 @@
     <message>
         <source>Stylus</source>
         <translation>Stift</translation>
+    </message>
+</context>
+<context>
+    <name>InputSelection</name>
+    <message>
+        <source>Select Input</source>
+        <translation>Eingabe wählen</translation>
     </message>
 </context>
 <context>
@@ -369,11 +372,7 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
-    <message>
-        <source>Settings</source>
-        <translation>Einstellungen</translation>
-    </message>
+    <name>SettingsChoices</name>
     <message>
         <source>Autostart</source>
         <translation>Beim Anmelden starten</translation>
@@ -401,6 +400,13 @@
     <message>
         <source>Correct Offset</source>
         <translation>Versatz korrigieren</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
     </message>
 </context>
 <context>

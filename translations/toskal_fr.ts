@@ -172,11 +172,7 @@
     </message>
 </context>
 <context>
-    <name>InputSelection</name>
-    <message>
-        <source>Select Input</source>
-        <translation>Mode de saisie</translation>
-    </message>
+    <name>InputChoices</name>
     <message>
         <source>Finger</source>
         <translation>Doigt</translation>
@@ -184,6 +180,13 @@
     <message>
         <source>Stylus</source>
         <translation>Stylet</translation>
+    </message>
+</context>
+<context>
+    <name>InputSelection</name>
+    <message>
+        <source>Select Input</source>
+        <translation>Mode de saisie</translation>
     </message>
 </context>
 <context>
@@ -369,11 +372,7 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
-    <message>
-        <source>Settings</source>
-        <translation>Paramètres</translation>
-    </message>
+    <name>SettingsChoices</name>
     <message>
         <source>Autostart</source>
         <translation>Lancer à l’ouverture de session</translation>
@@ -401,6 +400,13 @@
     <message>
         <source>Correct Offset</source>
         <translation>Corriger le décalage</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
     </message>
 </context>
 <context>
