@@ -17,7 +17,7 @@
     </message>
 </context>
 <context>
-    <name>AspectRatioWarningView</name>
+    <name>AspectRatioWarningPages</name>
     <message>
         <source>This Screen is not set to a widescreen (16:9) resolution.&lt;br&gt;&lt;br&gt;
                    If the touch accuracy is not satisfactory, &lt;b&gt;choose one of the following options or ignore:&lt;/b&gt;</source>
@@ -56,6 +56,9 @@
         <source>Close this dialog</source>
         <translation>Schließen</translation>
     </message>
+</context>
+<context>
+    <name>AspectRatioWarningView</name>
     <message>
         <source>Screen resolution</source>
         <translation>Bildschirmauflösung</translation>
