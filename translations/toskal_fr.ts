@@ -17,7 +17,7 @@
     </message>
 </context>
 <context>
-    <name>AspectRatioWarningView</name>
+    <name>AspectRatioWarningPages</name>
     <message>
         <source>This Screen is not set to a widescreen (16:9) resolution.&lt;br&gt;&lt;br&gt;
                    If the touch accuracy is not satisfactory, &lt;b&gt;choose one of the following options or ignore:&lt;/b&gt;</source>
@@ -56,6 +56,9 @@
         <source>Close this dialog</source>
         <translation>Fermer</translation>
     </message>
+</context>
+<context>
+    <name>AspectRatioWarningView</name>
     <message>
         <source>Screen resolution</source>
         <translation>Résolution de l’écran</translation>
@@ -172,11 +175,7 @@
     </message>
 </context>
 <context>
-    <name>InputSelection</name>
-    <message>
-        <source>Select Input</source>
-        <translation>Mode de saisie</translation>
-    </message>
+    <name>InputChoices</name>
     <message>
         <source>Finger</source>
         <translation>Doigt</translation>
@@ -184,6 +183,13 @@
     <message>
         <source>Stylus</source>
         <translation>Stylet</translation>
+    </message>
+</context>
+<context>
+    <name>InputSelection</name>
+    <message>
+        <source>Select Input</source>
+        <translation>Mode de saisie</translation>
     </message>
 </context>
 <context>
@@ -369,11 +375,7 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
-    <message>
-        <source>Settings</source>
-        <translation>Paramètres</translation>
-    </message>
+    <name>SettingsChoices</name>
     <message>
         <source>Autostart</source>
         <translation>Lancer à l’ouverture de session</translation>
@@ -401,6 +403,13 @@
     <message>
         <source>Correct Offset</source>
         <translation>Corriger le décalage</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
     </message>
 </context>
 <context>

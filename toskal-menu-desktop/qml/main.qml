@@ -1,5 +1,4 @@
 import QtQuick 2.5
-import QtQuick.Window 2.2
 import "colors.js" as Colors
 import Toskal.Engine 1.0
 
@@ -46,14 +45,14 @@ Rectangle {
     // The desktop's text scaling (its font resolution over the usual 96 dpi),
     // in quarter steps and never below the design's size: the whole scene
     // grows with it, so its texts keep the room they were laid out for.
-    readonly property real textScale: Math.max(1, Math.round(Screen.logicalPixelDensity * 25.4 / 96 * 4) / 4)
+    readonly property real textScale: SceneState.textScale
 
     signal windowClosing
 
     // The first control of the main view takes the focus; a disabled one
-    // gets it once it is enabled.
+    // gets it once it is enabled. (The buttons' loaders pass it on.)
     function focusFirstControl() {
-        (isTouch ? calibrateTouchBtn : autoBtn).focus = true
+        (isTouch ? calibrateTouchBtnLoader : autoBtnLoader).focus = true
     }
 
     // The status line as a screen reader says it: without the markup.
@@ -62,7 +61,7 @@ Rectangle {
     }
 
     function checkAspectRatio() {
-        checkScreenAspectRatio(Screen.width, Screen.height)
+        checkScreenAspectRatio(SceneState.screenWidth, SceneState.screenHeight)
     }
 
     // The check itself, for a screen of the given size in device-independent pixels.
@@ -101,7 +100,7 @@ Rectangle {
     // The input type changes the calibration buttons: the focus stays on
     // the first of them.
     onIsTouchChanged: {
-        if (autoBtn.focus || manualBtn.focus || calibrateTouchBtn.focus)
+        if (autoBtnLoader.focus || manualBtnLoader.focus || calibrateTouchBtnLoader.focus)
             focusFirstControl()
     }
 
@@ -270,34 +269,55 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 10
 
-                        CButton {
-                            id: autoBtn
-                            objectName: "autoBtn"
-                            btnText: qsTr("Auto Calibration")
-                            icon: "\uf140"
+                        // Each made once its input type is shown, then kept: the
+                        // other type's buttons would be laid out, hidden,
+                        // before the first frame. A button has the focus
+                        // inside its loader, the loader in the scene; the
+                        // loader is disabled with its button, so that the
+                        // focus then goes back to the scene's keys.
+                        Loader {
+                            id: autoBtnLoader
+                            enabled: !buttonsDisabled
+                            active: !isTouch || item !== null
                             visible: !isTouch
-                            description: qsTr("Calibrates the touch input automatically")
-                            onSubmit: mainwindow.runCommand(Command.AutoCalibration)
+                            sourceComponent: CButton {
+                                objectName: "autoBtn"
+                                focus: true
+                                btnText: qsTr("Auto Calibration")
+                                icon: "\uf140"
+                                description: qsTr("Calibrates the touch input automatically")
+                                onSubmit: mainwindow.runCommand(Command.AutoCalibration)
+                            }
                         }
 
-                        CButton {
-                            id: calibrateTouchBtn
-                            objectName: "calibrateTouchBtn"
-                            btnText: qsTr("Touch Calibration")
-                            icon: "\uf25a"
+                        Loader {
+                            id: calibrateTouchBtnLoader
+                            enabled: !buttonsDisabled
+                            active: isTouch || item !== null
                             visible: isTouch
-                            description: qsTr("Starts the calibration: touch the points shown on the screen")
-                            onSubmit: mainwindow.runCommand(Command.ManualCalibration)
+                            sourceComponent: CButton {
+                                objectName: "calibrateTouchBtn"
+                                focus: true
+                                btnText: qsTr("Touch Calibration")
+                                icon: "\uf25a"
+                                description: qsTr("Starts the calibration: touch the points shown on the screen")
+                                onSubmit: mainwindow.runCommand(Command.ManualCalibration)
+                            }
                         }
 
-                        CButton {
-                            id: manualBtn
-                            objectName: "manualBtn"
-                            btnText: qsTr("Manual Calibration")
-                            icon: "\uf05b"
+                        Loader {
+                            id: manualBtnLoader
+                            enabled: !buttonsDisabled
+                            active: !isTouch || item !== null
                             visible: !isTouch
-                            description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
-                            onSubmit: mainwindow.runCommand(Command.ManualCalibration)
+                            sourceComponent: CButton {
+                                objectName: "manualBtn"
+                                focus: true
+                                btnText: qsTr("Manual Calibration")
+                                icon: "\uf05b"
+                                description: qsTr("Starts the calibration: touch the points shown on the screen with the stylus")
+                                onSubmit: mainwindow.runCommand(Command.ManualCalibration)
+                            }
                         }
                     }
 

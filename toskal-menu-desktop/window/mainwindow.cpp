@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -68,6 +69,10 @@ MainWindow::MainWindow(QString, QString exitText, QString versionText, bool star
 
     SceneContract::registerTypes();
     SceneContract::provideState(engine(), state, scene);
+    // The scene's text scale and screen size follow the screen the view is
+    // on, from before its first layout.
+    scene->followScreen(screen());
+    connect(this, &QWindow::screenChanged, scene, &SceneState::followScreen);
     setSource(QUrl(QStringLiteral("qrc:/qml/main.qml")));
 
     QApplication::setWindowIcon(ResourceIcon::fromPng(QStringLiteral(":/qml/Toskal-V.png")));

@@ -1,6 +1,10 @@
 #include "scenestate.h"
 
+#include <QGuiApplication>
 #include <QOperatingSystemVersion>
+#include <QScreen>
+
+#include <cmath>
 
 namespace
 {
@@ -20,6 +24,50 @@ bool change(T& field, const T& value)
 SceneState::SceneState(QObject* parent)
     : QObject(parent)
 {
+    // Without a graphical application there is no screen to follow.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        followScreen(QGuiApplication::primaryScreen());
+}
+
+int SceneState::screenWidth() const
+{
+    return screen ? screen->size().width() : 0;
+}
+
+int SceneState::screenHeight() const
+{
+    return screen ? screen->size().height() : 0;
+}
+
+void SceneState::followScreen(QScreen* followed)
+{
+    if (!followed && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        followed = QGuiApplication::primaryScreen();
+    if (followed == screen)
+        return;
+    for (const QMetaObject::Connection& connection : {screenGone, dpiChanged, sizeChanged})
+        disconnect(connection);
+    screen = followed;
+    if (screen) {
+        // The screen's own object goes when it is unplugged, before the
+        // window is told of its new one.
+        screenGone = connect(screen, &QObject::destroyed, this, [this] { followScreen(nullptr); });
+        dpiChanged = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &SceneState::showTextScale);
+        sizeChanged = connect(screen, &QScreen::geometryChanged, this, &SceneState::screenSizeChanged);
+    }
+    showTextScale();
+    emit screenSizeChanged();
+}
+
+void SceneState::showTextScale()
+{
+    qreal following = 1;
+    if (screen) {
+        const qreal quarters = screen->logicalDotsPerInch() / 96 * 4;
+        following = std::max<qreal>(1, std::floor(quarters + 0.5) / 4);
+    }
+    if (change(scale, following))
+        emit textScaleChanged();
 }
 
 void SceneState::showStartSettings(const QString& versionText, bool enabled, int cpuState)

@@ -2,7 +2,10 @@
 #define SCENESTATE_H
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+class QScreen;
 
 // What the window tells the main scene beyond the engine's state (which is
 // EngineState's): the settings it shows, the platform, whether the window can
@@ -27,6 +30,13 @@ class SceneState : public QObject
     Q_PROPERTY(bool engineCannotStart READ engineCannotStart NOTIFY engineFailureChanged)
     Q_PROPERTY(QString engineFailure READ engineFailure NOTIFY engineFailureChanged)
     Q_PROPERTY(QString engineOutput READ engineOutput NOTIFY engineFailureChanged)
+    // The desktop's text scaling on the window's screen: its font resolution
+    // over the usual 96 dpi, in quarter steps, never below 1.
+    Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
+    // The size of the window's screen in device-independent pixels (0 without
+    // one), for the aspect-ratio check.
+    Q_PROPERTY(int screenWidth READ screenWidth NOTIFY screenSizeChanged)
+    Q_PROPERTY(int screenHeight READ screenHeight NOTIFY screenSizeChanged)
 
 public:
     explicit SceneState(QObject* parent = nullptr);
@@ -41,6 +51,9 @@ public:
     bool engineCannotStart() const { return cannotStart; }
     QString engineFailure() const { return failure; }
     QString engineOutput() const { return output; }
+    qreal textScale() const { return scale; }
+    int screenWidth() const;
+    int screenHeight() const;
 
 public slots:
     // The values start-up takes from the settings and the program; of the
@@ -54,6 +67,9 @@ public slots:
     void showAutoStart(bool enabled);
     void showProcessorMode(bool idleDisabled, bool keepingACpuRunning);
     void showEngineFailure(bool cannotStart, const QString& failure, const QString& output);
+    // The screen the window is on; until told, and when it goes, the
+    // primary one.
+    void followScreen(QScreen* screen);
     // Asks the scene to check the desktop's aspect ratio.
     void checkAspectRatio() { emit aspectRatioCheckRequested(); }
 
@@ -66,8 +82,12 @@ signals:
     void sceneShownChanged();
     void engineFailureChanged();
     void aspectRatioCheckRequested();
+    void textScaleChanged();
+    void screenSizeChanged();
 
 private:
+    void showTextScale();
+
     QString version;
     // The scene's defaults before start-up tells.
     bool autoStart = true;
@@ -79,6 +99,11 @@ private:
     bool cannotStart = false;
     QString failure;
     QString output;
+    QPointer<QScreen> screen;
+    QMetaObject::Connection screenGone;
+    QMetaObject::Connection dpiChanged;
+    QMetaObject::Connection sizeChanged;
+    qreal scale = 1;
 };
 
 #endif // SCENESTATE_H

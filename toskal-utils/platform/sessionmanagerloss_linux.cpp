@@ -7,6 +7,8 @@
 
 #include <X11/ICE/ICElib.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -36,7 +38,17 @@ void noteBrokenConnection(IceConn)
 
 void Session::outliveTheSessionManager()
 {
-    IceSetIOErrorHandler(&noteBrokenConnection);
+    // Only the X11 plug-in talks to a session manager, and it brings the
+    // protocol library with it; elsewhere there is no connection to lose,
+    // and the library is not loaded only to set a handler.
+    void* library = dlopen("libICE.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return;
+    using SetHandler = IceIOErrorHandler (*)(IceIOErrorHandler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(library, "IceSetIOErrorHandler")))
+        setHandler(&noteBrokenConnection);
+    // The reference taken by the look-up; the plug-in keeps the library.
+    dlclose(library);
 }
 
 } // namespace platform

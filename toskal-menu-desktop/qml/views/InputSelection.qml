@@ -10,41 +10,6 @@ SelectionView {
     id: inputView
 
     title: qsTr("Select Input")
-    content: Component {
-        Column {
-            spacing: 10
-
-            CRadioButton {
-                id: fingerRadio
-                objectName: "fingerRadio"
-                KeyNavigation.down: stylusRadio
-                KeyNavigation.right: stylusRadio
-                text: qsTr("Finger")
-                canToggle: false
-                isDisabled: buttonsDisabled
-                isToggled: isTouch
-                onClicked: {
-                    EngineState.touch = true
-                    mainwindow.runCommand(Command.FingerInput)
-                    inputView.hide()
-                }
-            }
-
-            CRadioButton {
-                id: stylusRadio
-                objectName: "stylusRadio"
-                KeyNavigation.up: fingerRadio
-                KeyNavigation.left: fingerRadio
-                text: qsTr("Stylus")
-                canToggle: false
-                isDisabled: buttonsDisabled
-                isToggled: !isTouch
-                onClicked: {
-                    EngineState.touch = false
-                    mainwindow.runCommand(Command.StylusInput)
-                    inputView.hide()
-                }
-            }
-        }
-    }
+    // Named by its file: the radio button's type is loaded only with it.
+    contentSource: "InputChoices.qml"
 }

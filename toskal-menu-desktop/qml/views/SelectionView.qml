@@ -11,7 +11,9 @@ Rectangle {
     id: view
 
     property string title: ""
-    property Component content
+    // The view's controls, by file: their types are loaded when the view is
+    // first shown, not with the scene.
+    property url contentSource
     property bool isShown: false
 
     signal closed
@@ -119,7 +121,7 @@ Rectangle {
 
             Loader {
                 id: loader
-                sourceComponent: view.content
+                source: view.contentSource
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: titleBar.height / 2
             }
