@@ -52,6 +52,8 @@ public:
 signals:
     // The session manager took the program as its client.
     void registered();
+    // There is no session manager on the bus, or it refused the program.
+    void noSessionManager();
 
 private:
     void onRegistered(QDBusPendingCallWatcher* call);

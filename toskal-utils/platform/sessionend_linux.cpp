@@ -108,6 +108,7 @@ void SessionEnd::onRegistered(QDBusPendingCallWatcher* call)
         // Most desktops have no such manager; their session's end reaches the
         // program as a termination signal.
         qDebug().noquote() << "No session manager on the bus to register with:" << reply.error().message();
+        emit noSessionManager();
         return;
     }
     const QString manager = reply.reply().service();
