@@ -53,6 +53,33 @@ X-GNOME-Provides=panel;windowmanager;
 X-GNOME-Autostart-Notify=true
 X-GNOME-AutoRestart=false
 )";
+// The Wayland session's shell is its display server; the settings daemon's
+// part for X programs has nothing to do there.
+const char waylandSessionFile[] = R"([GNOME Session]
+Name=Toskal test session on Wayland
+RequiredComponents=%1;
+)";
+const char waylandShellDesktopFile[] = R"([Desktop Entry]
+Type=Application
+Name=GNOME Shell on Wayland
+Exec=gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display %1
+X-GNOME-Autostart-Phase=DisplayServer
+X-GNOME-Provides=panel;windowmanager;
+X-GNOME-Autostart-Notify=true
+X-GNOME-AutoRestart=false
+)";
+
+bool hasSessionManager(GnomeShellSession::Mode mode)
+{
+    return mode == GnomeShellSession::X11WithSessionManager ||
+           mode == GnomeShellSession::HeadlessWaylandWithSessionManager;
+}
+
+bool isWayland(GnomeShellSession::Mode mode)
+{
+    return mode == GnomeShellSession::HeadlessWayland ||
+           mode == GnomeShellSession::HeadlessWaylandWithSessionManager;
+}
 
 bool writeFile(const QString& path, const QByteArray& text)
 {
@@ -86,9 +113,9 @@ QStringList GnomeShellSession::missingPrograms(Mode mode)
 {
     QStringList programs{QStringLiteral("gnome-shell"), QStringLiteral("gjs"), QStringLiteral("gsettings"),
                          QStringLiteral("dbus-daemon")};
-    if (mode != HeadlessWayland)
+    if (!isWayland(mode))
         programs << QStringLiteral("Xvfb");
-    if (mode == X11WithSessionManager)
+    if (hasSessionManager(mode))
         programs << QStringLiteral("gnome-session") << QStringLiteral("gnome-session-quit");
     QStringList missing;
     for (const QString& program : programs) {
@@ -126,14 +153,19 @@ GnomeShellSession::GnomeShellSession(Mode mode, const QStringList& extensions,
         error = sessionBus->errorString();
         return;
     }
-    if (mode != HeadlessWayland) {
+    if (isWayland(mode)) {
+        // A name of its own per session: the last session's shell may still
+        // hold its socket's lock for a moment after it ended.
+        static int sessions = 0;
+        waylandDisplay = QStringLiteral("wayland-toskal-%1-%2").arg(::getpid()).arg(++sessions);
+    } else {
         x11 = std::make_unique<XvfbSession>(XvfbSession::NoTray);
         if (!x11->isRunning()) {
             error = x11->errorString();
             return;
         }
     }
-    if (!writeTestExtension() || (mode == X11WithSessionManager && !writeSessionFiles())) {
+    if (!writeTestExtension() || (hasSessionManager(mode) && !writeSessionFiles())) {
         error = QStringLiteral("cannot write the shell's files in %1").arg(dataHome(base));
         return;
     }
@@ -158,10 +190,6 @@ GnomeShellSession::GnomeShellSession(Mode mode, const QStringList& extensions,
     QProcessEnvironment shellEnvironment = environment();
     switch (mode) {
     case HeadlessWayland:
-        // A name of its own per session: the last session's shell may still
-        // hold its socket's lock for a moment after it ended.
-        static int sessions = 0;
-        waylandDisplay = QStringLiteral("wayland-toskal-%1-%2").arg(::getpid()).arg(++sessions);
         mainPid = spawnLogged("gnome-shell",
                               {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
                                "--wayland-display", waylandDisplay.toLocal8Bit()},
@@ -171,6 +199,7 @@ GnomeShellSession::GnomeShellSession(Mode mode, const QStringList& extensions,
         mainPid = spawnLogged("gnome-shell", {"--x11", "--replace", "--sm-disable"}, shellEnvironment);
         break;
     case X11WithSessionManager:
+    case HeadlessWaylandWithSessionManager:
         // Login items only from the test's HOME: none of the machine's.
         mainPid =
             spawnLogged("gnome-session",
@@ -226,12 +255,18 @@ bool GnomeShellSession::writeTestExtension() const
 
 bool GnomeShellSession::writeSessionFiles() const
 {
+    const bool wayland = isWayland(sessionMode);
+    const QByteArray shellEntry =
+        wayland ? QString::fromLatin1(waylandShellDesktopFile).arg(waylandDisplay).toUtf8()
+                : QByteArray(shellDesktopFile);
     return writeFile(configHome(base) + QStringLiteral("/gnome-session/sessions/") +
                          QString::fromLatin1(sessionName) + QStringLiteral(".session"),
-                     QString::fromLatin1(sessionFile).arg(QString::fromLatin1(shellComponent)).toUtf8()) &&
+                     QString::fromLatin1(wayland ? waylandSessionFile : sessionFile)
+                         .arg(QString::fromLatin1(shellComponent))
+                         .toUtf8()) &&
            writeFile(dataHome(base) + QStringLiteral("/applications/") + QString::fromLatin1(shellComponent) +
                          QStringLiteral(".desktop"),
-                     shellDesktopFile) &&
+                     shellEntry) &&
            QDir().mkpath(configHome(base) + QStringLiteral("/autostart"));
 }
 
@@ -276,7 +311,7 @@ QProcessEnvironment GnomeShellSession::environment() const
         environment.remove(QStringLiteral("DISPLAY"));
     }
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"),
-                       sessionMode == HeadlessWayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
+                       isWayland(sessionMode) ? QStringLiteral("wayland") : QStringLiteral("x11"));
     // The programs render as they do on the desktop, not with the suite's
     // software scene (under which a window hidden in the tray did not come
     // back on GNOME Shell on X11).
@@ -350,7 +385,7 @@ QJsonValue GnomeShellSession::window(const QString& title)
 
 bool GnomeShellSession::logOut() const
 {
-    if (sessionMode != X11WithSessionManager)
+    if (!hasSessionManager(sessionMode))
         return false;
     QProcess quit;
     quit.setProcessEnvironment(environment());

@@ -18,7 +18,7 @@
 // headless Wayland display of its own (a virtual monitor, software
 // rendering) or as the window manager of a virtual X display, its
 // notification service, the extensions a test asks for, a private session
-// bus and a stand-in system bus. With a session manager (X11 only), the
+// bus and a stand-in system bus. With a session manager (X11 or Wayland), the
 // shell is started by it as a part of a session, which a test can log out
 // of.
 //
@@ -31,7 +31,7 @@
 class GnomeShellSession
 {
 public:
-    enum Mode { HeadlessWayland, X11, X11WithSessionManager };
+    enum Mode { HeadlessWayland, X11, X11WithSessionManager, HeadlessWaylandWithSessionManager };
 
     // extensions: the ones enabled besides ours (such as the AppIndicator
     // one). base is the test's environment; HOME, the XDG folders and TMPDIR

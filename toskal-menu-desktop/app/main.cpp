@@ -14,6 +14,7 @@
 #include "platform/autostart.h"
 #include "platform/launchactivation.h"
 #include "platform/session.h"
+#include "platform/sessionend.h"
 #include "remotecontrol.h"
 #include "runguard.h"
 #include "scenegraphchoice.h"
@@ -204,6 +205,11 @@ int main(int argc, char** argv)
     // it as well would start one more at every login.
     platform::Session::askNeverToBeRestarted();
     platform::Session::outliveTheSessionManager();
+    // Where no X session manager speaks to the toolkit, the session's end is
+    // heard from the session manager on the bus. Made now: it takes the
+    // launcher's client id out of the environment before anything starts.
+    platform::SessionEnd* sessionEnd =
+        platform::SessionEnd::wanted() ? new platform::SessionEnd(&app) : nullptr;
     // Under way while the settings, the guard and the scene's types load.
     const FontWarmUp fontWarmUp;
     // The application ends only through its own exit (tray menu, window menu,
@@ -317,6 +323,16 @@ int main(int argc, char** argv)
         // the session bus.
         (new RemoteControl(mainWindow.load(), SdkHelper::instance(nullptr)))
             ->publish(SessionBusLink::instance());
+
+        // After the terminate handler is set: the session's end runs the
+        // application's exit.
+        if (sessionEnd) {
+            SessionBusLink* link = SessionBusLink::instance();
+            QObject::connect(link, &SessionBusLink::connected, sessionEnd, &platform::SessionEnd::follow);
+            QObject::connect(link, &SessionBusLink::lost, sessionEnd, &platform::SessionEnd::drop);
+            if (link->isConnected())
+                sessionEnd->follow(link->connection());
+        }
 
         qDebug() << "Run Toskal";
 

@@ -17,6 +17,7 @@ namespace platform
 {
 
 class LocalListener;
+class SessionEnd;
 
 // The desktop session as the running application meets it: the requests the
 // desktop makes of the application, and the application's answers.
@@ -128,6 +129,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The session manager on the bus ends the program as a terminate request.
+    friend class SessionEnd;
+
     explicit Session(QObject* parent);
     // Runs the request's handler; whether there was one to run.
     bool receive(Request request);

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(GnomeShellSession::Mode)
+
 namespace
 {
 
@@ -18,28 +20,48 @@ const int waitMs = 60000;
 
 } // namespace
 
-// A GNOME session on X11 as its session manager runs it: a logout ends the
-// application cleanly, and the next login starts it once, from its login
-// item.
+// A GNOME session as its session manager runs it: a logout ends the
+// application cleanly (on X11 the session manager's word reaches the toolkit,
+// on Wayland the application hears it on the bus), and the next login starts
+// it once, from its login item.
 class TestGnomeSession : public QObject
 {
     Q_OBJECT
 private slots:
+    void logoutEndsToskalAndTheNextLoginStartsItOnce_data();
     void logoutEndsToskalAndTheNextLoginStartsItOnce();
     void windowFollowsTheTextScaleAtRunTime();
     void saveDiagnosticsOpensGtksDialog();
 };
 
+void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce_data()
+{
+    QTest::addColumn<GnomeShellSession::Mode>("mode");
+    // Whether the application takes the session's end from the bus.
+    QTest::addColumn<bool>("onTheBus");
+    QTest::newRow("X11") << GnomeShellSession::X11WithSessionManager << false;
+    // Where the toolkit knows no session manager, and the compositor's end
+    // would take the application down with code 1.
+    QTest::newRow("Wayland") << GnomeShellSession::HeadlessWaylandWithSessionManager << true;
+}
+
 void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
 {
+    QFETCH(GnomeShellSession::Mode, mode);
+    QFETCH(bool, onTheBus);
+    // The last row's login item would start one more instance here.
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                  QStringLiteral("/autostart/com.toskal.Toskal.desktop"));
     QVERIFY(SessionRoutes::installDesktopEntry(QProcessEnvironment::systemEnvironment()));
-    auto session = std::make_unique<GnomeShellSession>(GnomeShellSession::X11WithSessionManager);
+    auto session = std::make_unique<GnomeShellSession>(mode);
     QVERIFY2(session->isReady(), qPrintable(session->errorString()));
     QProcessEnvironment environment = session->environment();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(session->sessionManagerAddress()), waitMs);
-    environment.insert(
-        QStringLiteral("SESSION_MANAGER"),
-        QStringLiteral("unix/%1:%2").arg(QHostInfo::localHostName(), session->sessionManagerAddress()));
+    if (mode == GnomeShellSession::X11WithSessionManager) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(session->sessionManagerAddress()), waitMs);
+        environment.insert(
+            QStringLiteral("SESSION_MANAGER"),
+            QStringLiteral("unix/%1:%2").arg(QHostInfo::localHostName(), session->sessionManagerAddress()));
+    }
 
     // Started by hand, as after its installation; it signs in with the
     // session manager and leaves its login item.
@@ -53,12 +75,24 @@ void TestGnomeSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
     QVERIFY2(app.waitForEnd(), qPrintable(app.describe()));
     QVERIFY2(app.endedNormallyWith(0), qPrintable(app.describe()));
     QVERIFY2(app.output().contains("Quit Toskal clicked"), qPrintable(app.describe()));
+    QCOMPARE(app.output().contains("Registered with the session manager on the bus"), onTheBus);
+    QCOMPARE(app.output().contains("The session ends"), onTheBus);
+    // Everything it printed up to its end is in its log file.
+    QFile log(environment.value(QStringLiteral("XDG_STATE_HOME")) + QStringLiteral("/Toskal/Toskal.log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    // Less the note of the session manager's broken connection, which comes
+    // after the log's end and goes to standard error alone.
+    QList<QByteArray> lines = app.output().trimmed().split('\n');
+    lines.removeAll(QByteArrayLiteral("The connection to the session manager is broken at the end"));
+    QVERIFY(!lines.isEmpty());
+    const QByteArray last = lines.last().trimmed();
+    QVERIFY2(log.readAll().trimmed().endsWith(last), last.constData());
     QVERIFY2(QTest::qWaitFor([&] { return !session->isRunning(); }, waitMs), qPrintable(session->logTail()));
     session.reset();
     QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 0, waitMs);
 
     // The next login: the session manager starts the login item, once.
-    session = std::make_unique<GnomeShellSession>(GnomeShellSession::X11WithSessionManager);
+    session = std::make_unique<GnomeShellSession>(mode);
     QVERIFY2(session->isReady(), qPrintable(session->errorString()));
     QTRY_COMPARE_WITH_TIMEOUT(SessionRoutes::toskalProcesses(), 1, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session->bus().hasOwner(QStringLiteral("com.toskal.Toskal")), waitMs);

@@ -333,7 +333,8 @@ void TestGnomeShellWayland::sessionEndEndsToskalInOrder()
     QVERIFY2(app->waitForEnd(), qPrintable(app->describe()));
     // Known fault. (With SIGTERM to the application just before, as a
     // session's end stops its programs, the shell mostly goes while it
-    // quits, with the same end.)
+    // quits, with the same end.) A logout through GNOME's session manager
+    // ends the application before the shell: tst_gnomesession.
     QEXPECT_FAIL("",
                  "the toolkit's Wayland client ends the process with code 1 as soon as the compositor goes, "
                  "before the application's exit steps: its last lines are lost",
