@@ -383,6 +383,27 @@ QJsonValue GnomeShellSession::window(const QString& title)
                         .arg(scriptString(title)));
 }
 
+bool GnomeShellSession::isFocused(const QString& title)
+{
+    return window(title).toObject().value(QStringLiteral("focused")).toBool();
+}
+
+bool GnomeShellSession::putAway(const QString& title, bool close)
+{
+    return evaluate(QStringLiteral(R"((() => {
+  const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === %1);
+  if (!w)
+    return false;
+  if (%2)
+    w.delete(global.display.get_current_time_roundtrip());
+  else
+    w.minimize();
+  return true;
+})())")
+                        .arg(scriptString(title), close ? QStringLiteral("true") : QStringLiteral("false")))
+        .toBool();
+}
+
 bool GnomeShellSession::logOut() const
 {
     if (!hasSessionManager(sessionMode))

@@ -74,6 +74,11 @@ public:
     // ("focused"), its application's id ("app"), its frame ("width",
     // "height"). Empty when there is none.
     QJsonValue window(const QString& title);
+    // Whether the window titled title has the keyboard focus.
+    bool isFocused(const QString& title);
+    // Closes the window titled title as its title bar's button does (with
+    // the time of the click), or minimises it; false where there is none.
+    bool putAway(const QString& title, bool close);
 
     // Asks the session manager to log out without asking anybody (modes with
     // a session manager); true when it took the request.

@@ -117,20 +117,9 @@ void TestGnomeShellWayland::windowComesBack()
     QFETCH(bool, closed);
     QFETCH(Route, route);
 
-    app = std::make_unique<ApplicationRun>(shell->environment());
-    QVERIFY(app->started());
-    QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
-    QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
-
-    const QString findWindow =
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
-            .arg(SessionRoutes::windowTitle);
-    if (closed)
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
-                     .isUndefined());
-    else
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
-    QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
+    startMinimisedOrClosed(closed);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
     QString failure;
@@ -163,14 +152,7 @@ void TestGnomeShellWayland::startMinimisedOrClosed(bool closed)
     QVERIFY(app->started());
     QVERIFY2(QTest::qWaitFor([&] { return windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->waitForOutput("Run Toskal"), qPrintable(app->describe()));
-    const QString findWindow =
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
-            .arg(SessionRoutes::windowTitle);
-    if (closed)
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
-                     .isUndefined());
-    else
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, closed));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
 }
 
@@ -223,14 +205,8 @@ void TestGnomeShellWayland::windowComesBackByTheShellsToken()
 
     QVERIFY2(app->waitForOutput("The window is brought to the front with the desktop's activation token"),
              qPrintable(app->describe()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return windowShown() && shell->window(SessionRoutes::windowTitle)
-                                                 .toObject()
-                                                 .value(QStringLiteral("focused"))
-                                                 .toBool();
-                 },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown() && shell->isFocused(SessionRoutes::windowTitle); },
+                             waitMs),
              qPrintable(describe(*shell, *app)));
     // The compositor took the token: the window was not shown anew.
     QCOMPARE(app->count("did not take the activation token"), 0);
@@ -253,14 +229,8 @@ void TestGnomeShellWayland::firstStartHandsItsTokenToTheShell()
     QVERIFY(app->started());
     QVERIFY2(app->waitForOutput("The launch's activation token went to the compositor with the first window"),
              qPrintable(app->describe()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return windowShown() && shell->window(SessionRoutes::windowTitle)
-                                                 .toObject()
-                                                 .value(QStringLiteral("focused"))
-                                                 .toBool();
-                 },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown() && shell->isFocused(SessionRoutes::windowTitle); },
+                             waitMs),
              qPrintable(describe(*shell, *app)));
 }
 
@@ -302,14 +272,7 @@ void TestGnomeShellWayland::bannerClickBringsTheWindowBack()
             [&] { return shell->evaluate(toskalBanners + QStringLiteral(".length")).toInt() > 0; }, waitMs),
         qPrintable(describe(*shell, *app)));
 
-    const QString findWindow =
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === '%1')")
-            .arg(SessionRoutes::windowTitle);
-    if (closed)
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".delete(global.get_current_time())"))
-                     .isUndefined());
-    else
-        QVERIFY(!shell->evaluate(findWindow + QStringLiteral(".minimize()")).isUndefined());
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, closed));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe(*shell, *app)));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 

@@ -114,9 +114,7 @@ void TestGnomeShellX11::startOtherWindow()
     otherWindow->setProcessEnvironment(shell->environment());
     otherWindow->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
     QVERIFY2(otherWindow->waitForStarted(), qPrintable(otherWindow->errorString()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return shell->window(title).toObject().value(QStringLiteral("focused")).toBool(); },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return shell->isFocused(title); }, waitMs),
              qPrintable(shell->errorString()));
 }
 
@@ -163,10 +161,7 @@ void TestGnomeShellX11::trayShowsTheItemWithOpenToskalFirst()
     shell->evaluate(toskalIndicators + QStringLiteral("[0].menu.close()"));
 
     // With a tray, closing the window hides it in the tray.
-    shell->evaluate(
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
-                       "=== '%1').delete(global.get_current_time())")
-            .arg(SessionRoutes::windowTitle));
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, true));
     QVERIFY2(QTest::qWaitFor([&] { return shell->window(SessionRoutes::windowTitle).toObject().isEmpty(); },
                              waitMs),
              qPrintable(describe()));
@@ -212,10 +207,7 @@ void TestGnomeShellX11::trayOpenToskalBringsTheWindowBack()
             waitMs),
         qPrintable(shell->errorString()));
 
-    shell->evaluate(
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
-                       "=== '%1').delete(global.display.get_current_time_roundtrip())")
-            .arg(SessionRoutes::windowTitle));
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, true));
     QVERIFY2(QTest::qWaitFor([&] { return shell->window(SessionRoutes::windowTitle).toObject().isEmpty(); },
                              waitMs),
              qPrintable(describe()));
@@ -237,14 +229,8 @@ void TestGnomeShellX11::trayOpenToskalBringsTheWindowBack()
              qPrintable(shell->errorString()));
     QVERIFY2(clickOn(firstEntry), qPrintable(shell->errorString()));
 
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return windowShown() && shell->window(SessionRoutes::windowTitle)
-                                                 .toObject()
-                                                 .value(QStringLiteral("focused"))
-                                                 .toBool();
-                 },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown() && shell->isFocused(SessionRoutes::windowTitle); },
+                             waitMs),
              qPrintable(describe()));
 }
 
@@ -300,12 +286,7 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
                      waitMs),
                  qPrintable(shell->errorString()));
     }
-    shell->evaluate(
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
-                       "=== '%1').%2")
-            .arg(SessionRoutes::windowTitle,
-                 closed ? QStringLiteral("delete(global.display.get_current_time_roundtrip())")
-                        : QStringLiteral("minimize()")));
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, closed));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
     if (inOverview) {
@@ -320,14 +301,8 @@ void TestGnomeShellX11::withoutTrayWindowComesBack()
 
     QString failure;
     QVERIFY2(SessionRoutes::askForWindow(route, shell->environment(), &failure), qPrintable(failure));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return windowShown() && shell->window(SessionRoutes::windowTitle)
-                                                 .toObject()
-                                                 .value(QStringLiteral("focused"))
-                                                 .toBool();
-                 },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown() && shell->isFocused(SessionRoutes::windowTitle); },
+                             waitMs),
              qPrintable(describe()));
     QCOMPARE(shell->evaluate(QStringLiteral("global._toskalAttention")), QJsonValue(0));
 }
@@ -345,10 +320,7 @@ void TestGnomeShellX11::shellsLaunchBringsTheWindowBack()
     startToskal();
     if (QTest::currentTestFailed())
         return;
-    shell->evaluate(
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
-                       "=== '%1').minimize()")
-            .arg(SessionRoutes::windowTitle));
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, false));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
 
     QVERIFY2(shell
@@ -359,14 +331,8 @@ void TestGnomeShellX11::shellsLaunchBringsTheWindowBack()
              qPrintable(shell->errorString()));
     QVERIFY2(app->waitForOutput("The window is brought to the front with the launch's startup notification"),
              qPrintable(app->describe()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return windowShown() && shell->window(SessionRoutes::windowTitle)
-                                                 .toObject()
-                                                 .value(QStringLiteral("focused"))
-                                                 .toBool();
-                 },
-                 waitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown() && shell->isFocused(SessionRoutes::windowTitle); },
+                             waitMs),
              qPrintable(describe()));
 }
 
@@ -400,11 +366,7 @@ void TestGnomeShellX11::bannerClickBringsTheWindowBack()
                              waitMs),
              qPrintable(describe()));
 
-    shell->evaluate(
-        QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() "
-                       "=== '%1').%2")
-            .arg(SessionRoutes::windowTitle, closed ? QStringLiteral("delete(global.get_current_time())")
-                                                    : QStringLiteral("minimize()")));
+    QVERIFY(shell->putAway(SessionRoutes::windowTitle, closed));
     QVERIFY2(QTest::qWaitFor([&] { return !windowShown(); }, waitMs), qPrintable(describe()));
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
