@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <xcb/xcb.h>
 
 EmbeddedViewFocus::EmbeddedViewFocus(QWidget* topLevel, QWindow* embedded)
     : QObject(topLevel)
@@ -61,6 +64,25 @@ void EmbeddedViewFocus::handOver()
     // keeps the keyboard while it is open.
     if (!embedded || !handle || !embedded->isVisible() || QGuiApplication::focusWindow() != handle)
         return;
+    if (handOverNow(xcb_window_t(embedded->winId())))
+        return;
     WindowActivation::useCurrentDisplayTime();
     embedded->requestActivate();
+}
+
+// Dated by the X server itself when it carries the request out. A time read
+// from the server a moment before is not enough: the window manager may give
+// the top-level the focus once more in between, without a change to be seen,
+// and the server then drops a focus change dated before that one; the
+// keyboard stays on the window around the scene.
+bool EmbeddedViewFocus::handOverNow(std::uint32_t embeddedWindow)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* connection =
+        native ? static_cast<xcb_connection_t*>(native->nativeResourceForIntegration("connection")) : nullptr;
+    if (!connection)
+        return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, embeddedWindow, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
+
 class QWidget;
 class QWindow;
 
@@ -14,8 +16,8 @@ class QWindow;
 // the embedded window, a child window of its own, never gets it; the
 // toolkit's own hand-over dates the focus change with the time of the
 // program's last event, which the X server ignores once the window manager
-// has changed the focus since. Here the hand-over carries the display's
-// current time.
+// has changed the focus since. Here the X server dates the hand-over itself
+// when it carries it out.
 //
 // The menu bar stays reachable by keyboard: the menu bar watches for a press
 // of Alt alone in the top-level's own keys, which the scene now has, so Alt
@@ -34,6 +36,7 @@ private:
     void openMenuBar();
     void scheduleHandOver();
     void handOver();
+    static bool handOverNow(std::uint32_t embeddedWindow);
 
     QWidget* const topLevel;
     QPointer<QWindow> embedded;
