@@ -1,6 +1,7 @@
 #ifndef EMBEDDEDVIEWFOCUS_H
 #define EMBEDDEDVIEWFOCUS_H
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 
@@ -17,17 +18,22 @@ class QWindow;
 // toolkit's own hand-over dates the focus change with the time of the
 // program's last event, which the X server ignores once the window manager
 // has changed the focus since. Here the X server dates the hand-over itself
-// when it carries it out.
+// when it carries it out, and the hand-over also follows the top-level's own
+// focus-in, which the toolkit does not tell of when it already counted the
+// window as focused.
 //
 // The menu bar stays reachable by keyboard: the menu bar watches for a press
 // of Alt alone in the top-level's own keys, which the scene now has, so Alt
 // pressed and released alone in the scene opens the first menu; the arrow
 // keys then move between the menus and Escape closes them. Nothing is done
 // on other platforms.
-class EmbeddedViewFocus : public QObject
+class EmbeddedViewFocus : public QObject, public QAbstractNativeEventFilter
 {
 public:
     EmbeddedViewFocus(QWidget* topLevel, QWindow* embedded);
+    ~EmbeddedViewFocus() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +42,7 @@ private:
     void openMenuBar();
     void scheduleHandOver();
     void handOver();
-    static bool handOverNow(std::uint32_t embeddedWindow);
+    static bool handOverNow(std::uint32_t topLevelWindow, std::uint32_t embeddedWindow);
 
     QWidget* const topLevel;
     QPointer<QWindow> embedded;
