@@ -5,6 +5,9 @@
   atspi-client.py do APP NAME ACTION  does the named action of the showing
                                       object called NAME
   atspi-client.py focused APP       the focused object, as JSON
+  atspi-client.py states APP ROLE NAME
+                                    the states of the first object with that
+                                    role and name, as JSON
   atspi-client.py count APP         how many applications of that name are
                                     on the bus, each with its number of
                                     children, as JSON
@@ -82,6 +85,19 @@ def showing_named(obj, name):
     return None
 
 
+def with_role_and_name(obj, role, name):
+    if obj.getRoleName() == role and obj.name == name:
+        return obj
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        if child is None:
+            continue
+        found = with_role_and_name(child, role, name)
+        if found is not None:
+            return found
+    return None
+
+
 def focused_in(obj):
     if obj.getState().contains(pyatspi.STATE_FOCUSED) and obj.getRole() != pyatspi.ROLE_FRAME:
         return obj
@@ -123,6 +139,12 @@ def main(argv):
         node = describe(obj)
         node.pop("children", None)
         print(json.dumps(node))
+        return 0
+    if command == "states" and len(argv) == 5:
+        obj = with_role_and_name(app, argv[3], argv[4])
+        if obj is None:
+            return 2
+        print(json.dumps(states_of(obj)))
         return 0
     if command == "do" and len(argv) == 5:
         obj = showing_named(app, argv[3])

@@ -1,3 +1,4 @@
+#include "accessibilitybus.h"
 #include "applicationrun.h"
 #include "notificationserver.h"
 #include "sessionbus.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -143,12 +146,19 @@ private slots:
     void logoutLeavesNoToskalInTheSavedSession();
     void panelAfterAHiddenStartTakesTheIcon();
     void notificationReachesARealService();
+    void keyboardReachesTheSceneAfterEveryReturn();
 
 private:
     // A start by hand while the application runs: the running one is asked
     // to bring its window back; the new one ends (after its box, where it
     // shows one).
     static void startAgainByHand(const XvfbSession& display, const QProcessEnvironment& environment);
+    // The window with the input focus itself or, with exact false, the
+    // top-level window that holds it; 0 when there is none.
+    static quint32 focusedWindow(const XvfbSession& display, bool exact);
+    // The states of the application's window as its accessibility tree
+    // tells them; empty while it is not (yet) there.
+    static QStringList windowStates(const QProcessEnvironment& environment);
 };
 
 void TestRealDesktops::initTestCase()
@@ -499,6 +509,139 @@ void TestRealDesktops::notificationReachesARealService()
     };
     QTRY_VERIFY_WITH_TIMEOUT(shown().contains("Toskal not calibrated. Please Calibrate!"), waitMs);
     QVERIFY2(!app.output().contains("Notification not shown"), qPrintable(app.describe()));
+}
+
+quint32 TestRealDesktops::focusedWindow(const XvfbSession& display, bool exact)
+{
+    QStringList arguments{QStringLiteral("getwindowfocus")};
+    if (exact)
+        arguments << QStringLiteral("-f");
+    QByteArray focused;
+    if (display.runTool(QStringLiteral("xdotool"), arguments, 30000, &focused) != 0)
+        return 0;
+    return focused.trimmed().toUInt();
+}
+
+QStringList TestRealDesktops::windowStates(const QProcessEnvironment& environment)
+{
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TOSKAL_ATSPI_CLIENT), QStringLiteral("states"), QStringLiteral("Toskal"),
+                  QStringLiteral("filler"), windowTitle});
+    if (!client.waitForFinished(waitMs) || client.exitStatus() != QProcess::NormalExit ||
+        client.exitCode() != 0) {
+        client.kill();
+        client.waitForFinished();
+        return {};
+    }
+    QStringList states;
+    for (const QJsonValue& state : QJsonDocument::fromJson(client.readAllStandardOutput()).array())
+        states << state.toString();
+    return states;
+}
+
+// Plasma's window manager: the window minimised, a status report (which
+// shows it again, behind the person's work), another window in use, then
+// `toskalctl show`. The window comes back active, and the keyboard belongs
+// to the scene inside it (where Tab walks its controls), not to the window
+// around it.
+//
+// Each round calls the window back only once the toolkit no longer counts it
+// as active (it waits a moment for the focus to come back after losing it),
+// as it is when a person does it; the accessibility tree tells when. It went
+// wrong in some rounds only, so many are run.
+void TestRealDesktops::keyboardReachesTheSceneAfterEveryReturn()
+{
+    for (const char* tool : {"kwin_x11", "xmessage"})
+        QVERIFY2(XvfbSession::toolAvailable(QString::fromLatin1(tool)), tool);
+    QVERIFY2(QFileInfo(AccessibilityBus::launcherPath()).isExecutable(), "at-spi2-core is not installed");
+    QVERIFY2(QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) == 0,
+             "python3-pyatspi is not installed");
+    XvfbSession display(XvfbSession::NoTray);
+    QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+    SessionBus bus;
+    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    const QProcessEnvironment environment = desktopEnvironment(display, bus);
+    AccessibilityBus accessibility(bus, environment);
+    QVERIFY2(accessibility.isRunning(), qPrintable(accessibility.errorString()));
+    QVERIFY2(display.startWindowManager("kwin_x11", {"--replace"}, environment),
+             qPrintable(display.errorString()));
+    ApplicationRun app(AccessibilityBus::forApplications(environment));
+    QVERIFY(app.started());
+    QVERIFY2(app.waitForOutput("Run Toskal"), qPrintable(app.describe()));
+    QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+    QByteArray found;
+    QCOMPARE(display.runTool(QStringLiteral("xdotool"),
+                             {"search", "--onlyvisible", "--name", "^Toskal - QV$"}, waitMs, &found),
+             0);
+    const quint32 window = found.trimmed().split('\n').value(0).toUInt();
+    QVERIFY(window != 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowStates(environment).contains(QStringLiteral("active")),
+                              qPrintable(app.describe()), waitMs);
+    const QString statusFile = QDir::homePath() + QStringLiteral("/Documents/Toskal/pensettings.ini");
+    const QString toskalctl =
+        QFileInfo(ApplicationRun::program()).absolutePath() + QStringLiteral("/toskalctl");
+
+    const int rounds = 30;
+    for (int round = 1; round <= rounds; ++round) {
+        const QByteArray where = "round " + QByteArray::number(round);
+        // Asked again while it is not done: a request that comes while the
+        // window manager is busy activating the window is lost.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    if (display.windowState(windowTitle) == QLatin1String("Iconic"))
+                        return true;
+                    display.runTool(QStringLiteral("xdotool"), {"windowminimize", QString::number(window)});
+                    return false;
+                },
+                waitMs),
+            where + ": the window is not minimised");
+
+        // Reports that differ from the last one: the light is disturbed, or
+        // the engine is ready again.
+        QFile status(statusFile);
+        QVERIFY2(status.open(QIODevice::WriteOnly), qPrintable(statusFile));
+        status.write(round % 2 ? "Result=-2\n" : "Result=0\n");
+        status.close();
+        QTRY_COMPARE_WITH_TIMEOUT(display.windowState(windowTitle), QStringLiteral("Normal"), waitMs);
+
+        QProcess other;
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("xmessage"),
+                    {QStringLiteral("-title"), QStringLiteral("Other work"), QStringLiteral("Other work")});
+        QVERIFY2(other.waitForStarted(), where.constData());
+        auto endOther = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QByteArray others;
+                         display.runTool(QStringLiteral("xdotool"), {"search", "--name", "^Other work$"},
+                                         30000, &others);
+                         const quint32 focused = focusedWindow(display, false);
+                         return focused != 0 && others.split('\n').contains(QByteArray::number(focused));
+                     },
+                     waitMs),
+                 where + ": the other window never took the keyboard");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return !windowStates(environment).contains(QStringLiteral("active")); }, waitMs),
+                 where + ": the window stays active behind the other one");
+
+        QCOMPARE(run(toskalctl, {QStringLiteral("show")}, environment, waitMs), 0);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const quint32 inside = focusedWindow(display, true);
+                         return focusedWindow(display, false) == window && inside != 0 && inside != window;
+                     },
+                     waitMs),
+                 where + ": the window around the scene keeps the keyboard (focus on " +
+                     QByteArray::number(focusedWindow(display, true)) + ", the window is " +
+                     QByteArray::number(window) + ")");
+    }
+    QVERIFY2(app.isRunning(), qPrintable(app.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestRealDesktops)
