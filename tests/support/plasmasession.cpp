@@ -5,8 +5,13 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace
 {
@@ -83,7 +88,38 @@ PlasmaSession::PlasmaSession(const QProcessEnvironment& base)
 
 PlasmaSession::~PlasmaSession()
 {
+    const QByteArray busEntry = "DBUS_SESSION_BUS_ADDRESS=" +
+                                environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toLocal8Bit();
     endChild(startPid);
+    endLeftBehind(busEntry);
+}
+
+// startplasma-x11's session programs do not all end with it: plasma_session
+// outlives it, adopted by init, and would wait for good on a bus that is
+// gone. Whatever still runs on this session's bus is ended with the session.
+void PlasmaSession::endLeftBehind(const QByteArray& busEntry)
+{
+    const auto leftBehind = [&] {
+        QList<pid_t> pids;
+        const QStringList entries =
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool isNumber = false;
+            const pid_t pid = entry.toInt(&isNumber);
+            if (!isNumber || pid == ::getpid())
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(busEntry))
+                pids.append(pid);
+        }
+        return pids;
+    };
+    for (const pid_t pid : leftBehind())
+        ::kill(pid, SIGTERM);
+    if (!QTest::qWaitFor([&] { return leftBehind().isEmpty(); }, 5000)) {
+        for (const pid_t pid : leftBehind())
+            ::kill(pid, SIGKILL);
+    }
 }
 
 bool PlasmaSession::hostsTheTray() const

@@ -42,6 +42,7 @@ public:
 
 private:
     bool hostsTheTray() const;
+    static void endLeftBehind(const QByteArray& busEntry);
 
     QProcessEnvironment base;
     std::unique_ptr<StandInSystemBus> systemBus;
