@@ -216,14 +216,20 @@ void TestGnomeShellX11::trayOpenToskalBringsTheWindowBack()
         return;
 
     const QString indicator = toskalIndicators + QStringLiteral("[0]");
-    QVERIFY2(clickOn(indicator), qPrintable(shell->errorString()));
     const QString firstEntry =
         indicator + QStringLiteral(".menu._getMenuItems().filter(i => i.label && i.visible)[0]");
+    const auto menuOffersOpenToskal = [&] {
+        return shell->evaluate(indicator + QStringLiteral(".menu.isOpen && ") + firstEntry +
+                               QStringLiteral(".label.text")) == QJsonValue(QStringLiteral("Open Toskal"));
+    };
+    // As the person does: clicked again where the click did not open the
+    // menu (the top bar takes no click while the shell still animates).
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return shell->evaluate(indicator + QStringLiteral(".menu.isOpen && ") + firstEntry +
-                                            QStringLiteral(".label.text")) ==
-                            QJsonValue(QStringLiteral("Open Toskal"));
+                     if (!shell->evaluate(indicator + QStringLiteral(".menu.isOpen")).toBool() &&
+                         !clickOn(indicator))
+                         return false;
+                     return QTest::qWaitFor(menuOffersOpenToskal, 3000);
                  },
                  waitMs),
              qPrintable(shell->errorString()));
