@@ -96,8 +96,12 @@ void TestSessionEndOnTheBus::init()
     events = &manager->events;
     platform::Session* session = platform::Session::instance();
     QVERIFY(session);
-    QVERIFY(session->setHandler(platform::Session::Request::Terminate,
-                                [this] { events->append(QStringLiteral("exit")); }));
+    QVERIFY(session->setHandler(platform::Session::Request::Terminate, [this] {
+        events->append(QStringLiteral("exit"));
+        // As the program's end does, after the exit.
+        if (sessionEnd)
+            sessionEnd->answerAtTheEnd();
+    }));
     clientConnection = QDBusConnection::connectToBus(bus->address(), QStringLiteral("client"));
     QVERIFY(clientConnection.isConnected());
 }

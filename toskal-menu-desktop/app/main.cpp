@@ -355,6 +355,8 @@ int main(int argc, char** argv)
         if (MainWindow* controller = mainWindow.load())
             controller->setParent(static_cast<QWindow*>(nullptr));
     }
+    if (sessionEnd)
+        sessionEnd->answerAtTheEnd();
     logFile->flush();
     return result;
 }

@@ -49,6 +49,12 @@ public:
 
     bool isRegistered() const { return client != nullptr; }
 
+    // After the exit the session's end ran, as the program's last step with
+    // the application object (its windows gone, the log written): tells the
+    // manager the program is done, waiting at most a second for the bus to
+    // take it. Nothing where the session did not end.
+    void answerAtTheEnd();
+
 signals:
     // The session manager took the program as its client.
     void registered();
@@ -70,6 +76,8 @@ private:
     // Bumped with each connection: a late reply of an earlier one is dropped.
     int generation = 0;
     bool ending = false;
+    bool owesAnswer = false;
+    static constexpr int answerWaitMs = 1000;
     SessionManagerClientProxy* client = nullptr;
 };
 

@@ -10,7 +10,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDebug>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace platform
 {
@@ -131,10 +133,26 @@ void SessionEnd::onQueryEndSession(uint)
 void SessionEnd::onEndSession(uint)
 {
     qInfo() << "The session ends";
+    // Told at the program's very end (answerAtTheEnd): once told, the
+    // manager takes the display down, and the toolkit's Wayland client ends
+    // a process that still has its windows with code 1 when the compositor
+    // goes.
+    owesAnswer = true;
     endProgram();
-    // The exit's steps are done (the quit itself follows from the event
-    // loop): the manager may go on.
-    answer(true, "done");
+}
+
+void SessionEnd::answerAtTheEnd()
+{
+    if (!owesAnswer || !client)
+        return;
+    owesAnswer = false;
+    qDebug() << "Told the session manager: done";
+    QEventLoop untilTaken;
+    QDBusPendingCallWatcher taken(client->asyncCall(QStringLiteral("EndSessionResponse"), true, QString()));
+    connect(&taken, &QDBusPendingCallWatcher::finished, &untilTaken, &QEventLoop::quit);
+    // A manager that does not answer does not hold up the end for long.
+    QTimer::singleShot(answerWaitMs, &untilTaken, &QEventLoop::quit);
+    untilTaken.exec();
 }
 
 void SessionEnd::onCancelEndSession()
