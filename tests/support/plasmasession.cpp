@@ -1,6 +1,7 @@
 #include "plasmasession.h"
 
 #include "spawn.h"
+#include "statusnotifierhost.h"
 
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -132,6 +133,15 @@ QStringList PlasmaSession::trayItems() const
 {
     return watcherProperty(sessionBus->connection(), QStringLiteral("RegisteredStatusNotifierItems"))
         .toStringList();
+}
+
+QString PlasmaSession::trayItemTitled(const QString& title) const
+{
+    for (const QString& item : trayItems()) {
+        if (StatusNotifierHost::read(sessionBus->connection(), item).title == title)
+            return item;
+    }
+    return QString();
 }
 
 QProcessEnvironment PlasmaSession::environment() const

@@ -37,6 +37,8 @@ public:
 
     // The status notifier items registered with the session's tray.
     QStringList trayItems() const;
+    // The tray's item whose title is title, or empty while there is none.
+    QString trayItemTitled(const QString& title) const;
 
     static QStringList missingPrograms();
 

@@ -7,10 +7,7 @@
 #include <QFile>
 #include <QUuid>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -66,27 +63,10 @@ SessionBus::SessionBus(const QString& serviceFolder)
 
 bool SessionBus::startDaemon()
 {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        error = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QByteArray printed;
+    daemonPid = spawnBusDaemon(configPath, startTimeoutMs, &printed, &error);
+    if (daemonPid <= 0)
         return false;
-    }
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    daemonPid = spawnChild("dbus-daemon", {"--nofork", "--config-file=" + configPath.toLocal8Bit(),
-                                           "--print-address=" + QByteArray::number(fds[1])});
-    ::close(fds[1]);
-    if (daemonPid <= 0) {
-        ::close(fds[0]);
-        error = QStringLiteral("dbus-daemon could not be started");
-        return false;
-    }
-    const QByteArray printed = readLineFrom(fds[0], startTimeoutMs).trimmed();
-    ::close(fds[0]);
-    if (printed.isEmpty()) {
-        endChild(daemonPid);
-        error = QStringLiteral("dbus-daemon reported no address");
-        return false;
-    }
     // Without the daemon's id, which a restarted daemon does not share.
     busAddress = QStringLiteral("unix:path=") + socketPath;
     connectionName = QStringLiteral("test-session-bus-%1-%2").arg(::getpid()).arg(++daemonStarts);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -75,6 +77,32 @@ void endChild(pid_t& pid)
 bool childHasEnded(pid_t pid)
 {
     return pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) == pid;
+}
+
+pid_t spawnBusDaemon(const QString& configFile, int timeoutMs, QByteArray* address, QString* error)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *error = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = spawnChild("dbus-daemon", {"--nofork", "--config-file=" + configFile.toLocal8Bit(),
+                                           "--print-address=" + QByteArray::number(fds[1])});
+    ::close(fds[1]);
+    if (pid <= 0) {
+        ::close(fds[0]);
+        *error = QStringLiteral("dbus-daemon could not be started");
+        return -1;
+    }
+    *address = readLineFrom(fds[0], timeoutMs).trimmed();
+    ::close(fds[0]);
+    if (address->isEmpty()) {
+        endChild(pid);
+        *error = QStringLiteral("dbus-daemon reported no address");
+        return -1;
+    }
+    return pid;
 }
 
 QByteArray readLineFrom(int fd, int timeoutMs)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QString>
 
 #include <sys/types.h>
 
@@ -24,6 +25,11 @@ void endChild(pid_t& pid);
 
 // Whether the child has ended (it is reaped then).
 bool childHasEnded(pid_t pid);
+
+// Starts a dbus-daemon on configFile and waits up to timeoutMs for the
+// address it prints; returns its id, or -1 with *error set (a daemon that
+// printed nothing is ended).
+pid_t spawnBusDaemon(const QString& configFile, int timeoutMs, QByteArray* address, QString* error);
 
 // Reads from fd until a line feed arrives, the descriptor closes or
 // timeoutMs pass; returns what was read, line feed included.

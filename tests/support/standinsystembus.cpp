@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QUuid>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace
 {
 
@@ -46,26 +43,9 @@ StandInSystemBus::StandInSystemBus()
     }
     config.close();
 
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        error = QStringLiteral("cannot make a pipe");
-        return;
-    }
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    daemonPid = spawnChild("dbus-daemon", {"--nofork", "--config-file=" + configPath.toLocal8Bit(),
-                                           "--print-address=" + QByteArray::number(fds[1])});
-    ::close(fds[1]);
-    if (daemonPid <= 0) {
-        ::close(fds[0]);
-        error = QStringLiteral("dbus-daemon could not be started");
-        return;
-    }
-    busAddress = QString::fromLocal8Bit(readLineFrom(fds[0], startTimeoutMs).trimmed());
-    ::close(fds[0]);
-    if (busAddress.isEmpty()) {
-        endChild(daemonPid);
-        error = QStringLiteral("dbus-daemon reported no address");
-    }
+    QByteArray address;
+    daemonPid = spawnBusDaemon(configPath, startTimeoutMs, &address, &error);
+    busAddress = QString::fromLocal8Bit(address);
 }
 
 StandInSystemBus::~StandInSystemBus()

@@ -48,7 +48,6 @@ private slots:
 
 private:
     void startToskal();
-    QString toskalItem() const;
     // Waits until the window's state (as xprop tells it: "Normal", "Iconic",
     // empty without a window) is state.
     bool windowReaches(const QString& state) const;
@@ -93,15 +92,6 @@ bool TestPlasmaSession::windowReaches(const QString& state) const
 {
     return QTest::qWaitFor([&] { return plasma->display().windowState(SessionRoutes::windowTitle) == state; },
                            waitMs);
-}
-
-QString TestPlasmaSession::toskalItem() const
-{
-    for (const QString& item : plasma->trayItems()) {
-        if (StatusNotifierHost::read(plasma->bus().connection(), item).title == QLatin1String("Toskal"))
-            return item;
-    }
-    return QString();
 }
 
 // Started by hand in the session, as after its installation: with the
@@ -183,8 +173,11 @@ void TestPlasmaSession::saveDiagnosticsOpensKdesDialog()
     startToskal();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
-    QVERIFY(StatusNotifierHost::pickMenuEntry(plasma->bus().connection(), toskalItem(),
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !plasma->trayItemTitled(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+        qPrintable(describe()));
+    QVERIFY(StatusNotifierHost::pickMenuEntry(plasma->bus().connection(),
+                                              plasma->trayItemTitled(QStringLiteral("Toskal")),
                                               QStringLiteral("Save Diagnostics...")));
     const QString title = QStringLiteral("Save Diagnostics");
     QVERIFY2(
@@ -248,7 +241,9 @@ void TestPlasmaSession::bannerClickBringsTheWindowBack()
     startToskal();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !plasma->trayItemTitled(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+        qPrintable(describe()));
     const QStringList findWindow{QStringLiteral("search"), QStringLiteral("--name"),
                                  QLatin1Char('^') + SessionRoutes::windowTitle + QLatin1Char('$')};
     // After the -6 report, which itself brings back a minimised window.
@@ -340,8 +335,9 @@ void TestPlasmaSession::logoutEndsToskalAndTheNextLoginStartsItOnce()
     QTRY_VERIFY_WITH_TIMEOUT(plasma->bus().hasOwner(applicationId), waitMs);
     QCOMPARE(SessionRoutes::toskalProcesses(), 1);
     // Started from its login item, it waits in the tray.
-    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs),
-             qPrintable(plasma->trayItems().join(QStringLiteral(", "))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !plasma->trayItemTitled(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+        qPrintable(plasma->trayItems().join(QStringLiteral(", "))));
     QCOMPARE(SessionRoutes::toskalProcesses(), 1);
 }
 

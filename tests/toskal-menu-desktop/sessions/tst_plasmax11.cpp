@@ -32,7 +32,6 @@ private slots:
 
 private:
     void startToskal();
-    QString toskalItem() const;
     QString describe() const;
 
     std::unique_ptr<PlasmaSession> plasma;
@@ -79,15 +78,6 @@ QString TestPlasmaX11::describe() const
              plasma->trayItems().join(QStringLiteral(", ")), app ? app->describe() : QString());
 }
 
-QString TestPlasmaX11::toskalItem() const
-{
-    for (const QString& item : plasma->trayItems()) {
-        if (StatusNotifierHost::read(plasma->bus().connection(), item).title == QLatin1String("Toskal"))
-            return item;
-    }
-    return QString();
-}
-
 void TestPlasmaX11::startToskal()
 {
     app = std::make_unique<ApplicationRun>(plasma->environment());
@@ -107,10 +97,14 @@ void TestPlasmaX11::trayShowsTheItemWithOpenToskalFirst()
     startToskal();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !plasma->trayItemTitled(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+        qPrintable(describe()));
     QList<StatusNotifierHost::MenuEntry> entries;
     for (const StatusNotifierHost::MenuEntry& entry :
-         StatusNotifierHost::read(plasma->bus().connection(), toskalItem()).menu) {
+         StatusNotifierHost::read(plasma->bus().connection(),
+                                  plasma->trayItemTitled(QStringLiteral("Toskal")))
+             .menu) {
         if (entry.visible && !entry.separator)
             entries.append(entry);
     }
@@ -144,7 +138,9 @@ void TestPlasmaX11::windowComesBack()
     startToskal();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(QTest::qWaitFor([&] { return !toskalItem().isEmpty(); }, waitMs), qPrintable(describe()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !plasma->trayItemTitled(QStringLiteral("Toskal")).isEmpty(); }, waitMs),
+        qPrintable(describe()));
 
     const QStringList findWindow{QStringLiteral("search"), QStringLiteral("--name"),
                                  QLatin1Char('^') + SessionRoutes::windowTitle + QLatin1Char('$')};
@@ -172,7 +168,8 @@ void TestPlasmaX11::windowComesBack()
     QVERIFY2(app->isRunning(), qPrintable(app->describe()));
 
     if (byTray) {
-        QVERIFY(StatusNotifierHost::pickMenuEntry(plasma->bus().connection(), toskalItem(),
+        QVERIFY(StatusNotifierHost::pickMenuEntry(plasma->bus().connection(),
+                                                  plasma->trayItemTitled(QStringLiteral("Toskal")),
                                                   QStringLiteral("Open Toskal")));
     } else {
         QString failure;
